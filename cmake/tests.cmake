@@ -1,0 +1,26 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# One test program per subsystem folder under tests/; every .cpp in it joins.
+file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+foreach(dir ${TEST_DIRS})
+  if(IS_DIRECTORY ${dir})
+    get_filename_component(name ${dir} NAME)
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(sources)
+      add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+      target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      target_link_libraries(test_${name} embedded_song engine GTest::gtest GTest::gmock pthread)
+      target_compile_definitions(test_${name} PRIVATE
+        SOURCE_DIR="${CMAKE_SOURCE_DIR}" BINARY_DIR="${CMAKE_BINARY_DIR}")
+      gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endforeach()
+
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+find_package(benchmark QUIET)
+if(BENCH_SOURCES AND benchmark_FOUND)
+  add_executable(bench ${BENCH_SOURCES})
+  target_link_libraries(bench embedded_song engine benchmark::benchmark)
+endif()

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+
+#include "synth/kernels.h"
+
+struct VocoderSettings {
+    float baseAngle;
+    float angleRatio;
+    float lowBandDamping;
+    float bandDamping;
+    float noiseDamping;
+    float powerCoefficient;
+    float bandWeights[16];
+};
+
+struct VocoderShared {
+    Quad toneLevel;
+    Quad toneLevelSlope;  // lane 0: bus A, lane 1: bus B
+    Quad toneExcitation;
+    Quad pan;
+    Quad sendLevels[5];
+};
+
+struct BandGroup {
+    Quad toneWeightReal;
+    Quad toneWeightImag;
+    Quad gain;
+    Quad gainSlope;
+    ResonatorState toneResonator;
+    ResonatorState noiseResonator;
+    SmootherState powerSmoother;
+};
+
+struct VocoderBus {
+    BandGroup groups[4];
+};
+
+extern VocoderShared gVocoderShared;
+extern VocoderBus gVocoderBusA;
+extern VocoderBus gVocoderBusB;
+
+void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus);
+void renderVocoder();

@@ -1,0 +1,7 @@
+#pragma once
+#include <xmmintrin.h>
+
+// Every thread that renders sets flush-to-zero (bit 15) and masks underflow
+// (bit 11); rounding stays round-to-nearest-even and denormals-are-zero stays
+// off. The player, songtool and the tests all call this before rendering.
+inline void enableFlushToZero() { _mm_setcsr(_mm_getcsr() | 0x8800u); }
