@@ -1,0 +1,4 @@
+#include "effects/delay_line.h"
+
+void writeDelayRow(DelayLine&, Quad) {}
+Quad readDelayTaps(const DelayLine&, Quad) { return Quad{}; }

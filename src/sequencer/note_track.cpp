@@ -1,0 +1,3 @@
+#include "sequencer/track_table.h"
+
+void stepNoteTrack(TrackRecord&) {}

@@ -1,0 +1,5 @@
+#include "synth/send_slots.h"
+
+SendSlot gSendSlots[5];
+
+void renderChannels() {}
