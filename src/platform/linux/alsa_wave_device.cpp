@@ -1,0 +1,102 @@
+#include "platform/linux/alsa_wave_device.h"
+
+namespace {
+
+// ALSA's own buffer behind the two buffers of the player.
+constexpr unsigned kLatencyMicroseconds = 100000;
+
+void setFlags(WaveHeader& header, uint32_t set, uint32_t clear) {
+    uint32_t flags = __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE);
+    __atomic_store_n(&header.dwFlags, (flags & ~clear) | set, __ATOMIC_RELEASE);
+}
+
+// Hands one buffer to ALSA, recovering from underruns (the loop may be late
+// now and then; the sound then has a gap and goes on).
+void playBuffer(AlsaWaveDevice& device, const WaveHeader& header) {
+    const char* data = header.lpData;
+    snd_pcm_uframes_t framesLeft = header.dwBufferLength / device.frameBytes;
+    while (framesLeft > 0) {
+        snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, data, framesLeft);
+        if (written < 0) {
+            if (snd_pcm_recover(device.pcm, static_cast<int>(written), 1) < 0) return;
+            continue;
+        }
+        data += written * device.frameBytes;
+        framesLeft -= static_cast<snd_pcm_uframes_t>(written);
+    }
+}
+
+void runDevice(AlsaWaveDevice& device) {
+    std::unique_lock<std::mutex> lock(device.mutex);
+    for (;;) {
+        device.queueChanged.wait(lock, [&] { return device.closing || !device.queue.empty(); });
+        if (device.queue.empty()) return;
+        WaveHeader* header = device.queue.front();
+        lock.unlock();
+        playBuffer(device, *header);
+        lock.lock();
+        device.queue.pop_front();
+        setFlags(*header, kHeaderDone, kHeaderInQueue);
+        signalEvent(*device.doneEvent);
+    }
+}
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent) {
+    // A missing device is reported by the open's result alone, not by
+    // ALSA's messages on stderr.
+    snd_lib_error_set_handler(ignoreAlsaMessage);
+    if (format.wFormatTag != 1 || format.wBitsPerSample != 16) return kWaveDeviceError;
+    if (snd_pcm_open(&device.pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return kWaveDeviceError;
+    if (snd_pcm_set_params(device.pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                           format.nChannels, format.nSamplesPerSec, 1, kLatencyMicroseconds) < 0) {
+        snd_pcm_close(device.pcm);
+        device.pcm = nullptr;
+        return kWaveDeviceError;
+    }
+    device.doneEvent = &doneEvent;
+    device.frameBytes = format.nBlockAlign;
+    device.closing = false;
+    device.thread = std::thread(runDevice, std::ref(device));
+    return kWaveNoError;
+}
+
+uint32_t prepareWaveHeader(WaveHeader& header) {
+    setFlags(header, kHeaderPrepared, 0);
+    return kWaveNoError;
+}
+
+uint32_t writeWaveHeader(AlsaWaveDevice& device, WaveHeader& header) {
+    const uint32_t flags = loadHeaderFlags(header);
+    if (!(flags & kHeaderPrepared)) return kWaveUnprepared;
+    if (flags & kHeaderInQueue) return kWaveStillPlaying;
+    setFlags(header, kHeaderInQueue, kHeaderDone);
+    {
+        std::lock_guard<std::mutex> lock(device.mutex);
+        device.queue.push_back(&header);
+    }
+    device.queueChanged.notify_one();
+    return kWaveNoError;
+}
+
+uint32_t unprepareWaveHeader(WaveHeader& header) {
+    if (loadHeaderFlags(header) & kHeaderInQueue) return kWaveStillPlaying;
+    setFlags(header, 0, kHeaderPrepared);
+    return kWaveNoError;
+}
+
+uint32_t closeWaveDevice(AlsaWaveDevice& device) {
+    {
+        std::lock_guard<std::mutex> lock(device.mutex);
+        device.closing = true;
+    }
+    device.queueChanged.notify_one();
+    device.thread.join();
+    snd_pcm_drain(device.pcm);
+    snd_pcm_close(device.pcm);
+    device.pcm = nullptr;
+    return kWaveNoError;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The wave-out device over ALSA's default PCM. A device thread plays the
+// queued buffers in order; after each it sets the header's done flag and
+// signals the event, as a wave-out device does.
+#include <alsa/asoundlib.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/done_event.h"
+#include "platform/platform.h"
+
+struct AlsaWaveDevice {
+    snd_pcm_t* pcm = nullptr;
+    DoneEvent* doneEvent = nullptr;
+    uint32_t frameBytes = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable queueChanged;
+    std::deque<WaveHeader*> queue;
+    bool closing = false;
+};
+
+// Result codes, with the values of the real API.
+constexpr uint32_t kWaveNoError = 0;
+constexpr uint32_t kWaveDeviceError = 2;      // no device, or it refuses the format
+constexpr uint32_t kWaveStillPlaying = 33;
+constexpr uint32_t kWaveUnprepared = 34;
+
+uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent);
+uint32_t prepareWaveHeader(WaveHeader& header);
+uint32_t writeWaveHeader(AlsaWaveDevice& device, WaveHeader& header);
+uint32_t unprepareWaveHeader(WaveHeader& header);
+// Plays what is queued to its end, then releases the device.
+uint32_t closeWaveDevice(AlsaWaveDevice& device);

@@ -1,0 +1,97 @@
+#include "platform/linux/terminal_console.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char kEnterPictureMode[] = "\x1b[?1049h\x1b[?25l";
+constexpr char kLeavePictureMode[] = "\x1b[?25h\x1b[?1049l";
+
+// Read by the signal handler, hence plain statics.
+volatile sig_atomic_t gInPictureMode = 0;
+termios gSavedTerminal;
+bool gTerminalSaved = false;
+
+// Room for the cursor placement and the largest picture.
+char gFrameOut[32 + kCharBufferSize];
+
+void writeAll(const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
+        if (written <= 0) return;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+}
+
+void enterPictureMode() {
+    if (tcgetattr(STDOUT_FILENO, &gSavedTerminal) == 0) {
+        gTerminalSaved = true;
+        termios quiet = gSavedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDOUT_FILENO, TCSANOW, &quiet);
+    }
+    writeAll(kEnterPictureMode, sizeof kEnterPictureMode - 1);
+    gInPictureMode = 1;
+}
+
+void stopPlayer(int) {
+    leaveTerminalPictureMode();
+    _exit(0);
+}
+
+}  // namespace
+
+void leaveTerminalPictureMode() {
+    if (!gInPictureMode) return;
+    gInPictureMode = 0;
+    writeAll(kLeavePictureMode, sizeof kLeavePictureMode - 1);
+    if (gTerminalSaved) tcsetattr(STDOUT_FILENO, TCSANOW, &gSavedTerminal);
+}
+
+void installTerminalRestore() {
+    struct sigaction action = {};
+    action.sa_handler = stopPlayer;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A closed pipe on standard output makes writes fail, which the player
+    // ignores, rather than ending the process.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool TerminalConsole::queryGeometry(ConsoleGeometry& geometry) {
+    winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    if (!gInPictureMode) enterPictureMode();
+    geometry.bufferWidth = size.ws_col;
+    geometry.windowLeft = 0;
+    geometry.windowTop = 0;
+    geometry.windowBottom = size.ws_row - 1;
+    return true;
+}
+
+void TerminalConsole::placeCursor(int32_t column, int32_t row) {
+    const int length = std::snprintf(cursorMove_, sizeof cursorMove_, "\x1b[%d;%dH", row + 1, column + 1);
+    cursorMoveLength_ = length > 0 ? static_cast<uint32_t>(length) : 0;
+}
+
+void TerminalConsole::write(const char* bytes, uint32_t count) {
+    if (count > kCharBufferSize) count = kCharBufferSize;
+    std::memcpy(gFrameOut, cursorMove_, cursorMoveLength_);
+    char* out = gFrameOut + cursorMoveLength_;
+    // A control byte in the picture (a message character below 32) would be
+    // a command to the terminal; it shows as a blank instead.
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    writeAll(gFrameOut, cursorMoveLength_ + count);
+    cursorMoveLength_ = 0;
+}
