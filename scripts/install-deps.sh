@@ -5,15 +5,30 @@ set -euo pipefail
 kind=${1:-test}
 packages=(build-essential cmake pkg-config libasound2-dev)
 if [ "$kind" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-x86-64)
 fi
+# Wine only runs the Windows player's check, which is skipped without it.
+optional=()
+[ "$kind" = test ] && optional+=(wine64)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for p in "${packages[@]}" "${optional[@]}"; do
+  installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+  required=()
+  for p in "${missing[@]}"; do
+    [[ " ${optional[*]} " == *" $p "* ]] || required+=("$p")
+  done
+  if [ ${#required[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${required[@]}"
+  fi
+  for p in "${optional[@]}"; do
+    installed "$p" || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "$p" ||
+      echo "install-deps: $p could not be installed; the checks that need it are skipped"
+  done
 fi
