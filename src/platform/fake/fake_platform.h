@@ -17,6 +17,10 @@ struct FakeExit {
     uint32_t code;
 };
 
+// Thrown when more buffers are written than the script allows: a song that
+// never ends stops the test instead of hanging it.
+struct FakeRunaway {};
+
 class FakeConsole : public Console {
 public:
     bool available = true;
@@ -43,6 +47,7 @@ public:
     uint32_t refusedWrite = 0;            // 1-based number of the write refused; 0: none
     Finish finish = Finish::AtOnce;
     uint32_t stallAfter = UINT32_MAX;     // buffers finished before the device stalls
+    uint32_t writeLimit = 2000;
 
     // The record.
     FakeConsole fakeConsole;
@@ -107,7 +112,7 @@ public:
     }
     uint32_t waveOutWrite(void* device, WaveHeader& header) override {
         checkDevice(device);
-        ++writes;
+        if (++writes > writeLimit) throw FakeRunaway{};
         if (writes == refusedWrite) return 11;
         if (!(header.dwFlags & kHeaderPrepared)) faults.push_back("write of an unprepared header");
         if (header.dwFlags & kHeaderInQueue) faults.push_back("write of a queued header");

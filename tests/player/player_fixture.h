@@ -1,0 +1,34 @@
+#pragma once
+// Runs the player on the scripted platform and gives back what it did.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/fake/fake_platform.h"
+#include "player/start_player.h"
+#include "song/song_builder.h"
+
+// The exit code, or a test failure when the player never ends.
+inline uint32_t playOn(FakePlatform& platform, const SongView& song) {
+    try {
+        startPlayer(platform, song);
+    } catch (const FakeExit& exit) {
+        return exit.code;
+    } catch (const FakeRunaway&) {
+        ADD_FAILURE() << "the song did not end within " << platform.writeLimit << " buffers";
+    }
+    return UINT32_MAX;
+}
+
+// A song of one note on lane 0 of channel 0, held for `ticks` note ticks; its
+// last track ends at sample ticks * 1,378. With 0 ticks every track ends
+// before the first frame.
+inline SongTables songOfTicks(uint32_t ticks) {
+    SongBuilder builder;
+    if (ticks > 0) {
+        PatternWriter pattern(60, 0, 100, 0);
+        pattern.noteOn(60, 100, ticks);
+        builder.setSequence(0, 0, {builder.addPattern(pattern)});
+    }
+    return builder.tables();
+}
