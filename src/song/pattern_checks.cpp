@@ -13,7 +13,7 @@ enum Command : uint32_t { kNoteOn = 0, kNoteOff = 1, kSetParam = 2, kLoadPreset 
 
 void checkPattern(const ByteSpan& patternArea, uint32_t offset, const std::string& namedBy,
                   FaultList& faults) {
-    const std::string where = "pattern at offset " + std::to_string(offset) + " (" + namedBy + ")";
+    const auto where = [&] { return "pattern at offset " + std::to_string(offset) + " (" + namedBy + ")"; };
     const uint8_t* header = patternArea.data + offset;
     const uint32_t noteWidth = header[1];
     const uint32_t velocityWidth = header[3];
@@ -21,7 +21,7 @@ void checkPattern(const ByteSpan& patternArea, uint32_t offset, const std::strin
     for (auto [name, width] : {std::pair{"note", noteWidth}, std::pair{"velocity", velocityWidth}}) {
         if (width > kMaxFieldWidth) {
             addFault(faults, "PATT",
-                     where + ": " + name + " width " + std::to_string(width) + " is above " +
+                     where() + ": " + name + " width " + std::to_string(width) + " is above " +
                          std::to_string(kMaxFieldWidth));
             widthsFit = false;
         }
@@ -53,7 +53,7 @@ void checkPattern(const ByteSpan& patternArea, uint32_t offset, const std::strin
                 ok = ok && readBoundedBits(r, 4, index) && readBoundedBits(r, 8, field);
                 if (ok && index > kMaxLiveParam) {
                     addFault(faults, "PATT",
-                             where + ": event " + std::to_string(event) + " (bit " + std::to_string(eventBit) +
+                             where() + ": event " + std::to_string(event) + " (bit " + std::to_string(eventBit) +
                                  " of the stream): set-parameter index " + std::to_string(index) +
                                  " is above " + std::to_string(kMaxLiveParam));
                 }
@@ -64,7 +64,7 @@ void checkPattern(const ByteSpan& patternArea, uint32_t offset, const std::strin
                 break;
         }
         if (!ok) {
-            addFault(faults, "PATT", where + ": event stream runs past the end of the pattern area");
+            addFault(faults, "PATT", where() + ": event stream runs past the end of the pattern area");
             return;
         }
     }
