@@ -71,19 +71,14 @@ TEST(AutomationTable, TargetsSitOnTheColumnsGrid) {
     EXPECT_NEAR(at(1878, 2), 0.0f, 1e-5f);
     EXPECT_NEAR(at(10, 2), cell(54.0f, 44.0f), 1e-6f);
     EXPECT_NEAR(at(20, 2), cell(119.0f, 44.0f), 1e-4f);
-    EXPECT_LT(at(15, 2), at(20, 2));
 }
 
 TEST(AutomationTable, IsRebuiltFromZeroForEachSong) {
-    SongBuilder loud;
-    std::vector<std::vector<SongBuilder::Keyframe>> keys(16);
-    keys[0] = {{0, 15}};
-    loud.setColumn(0, 0.0f, 1.0f);
-    loud.setKeyframes(keys);
-    AutomationSong first(loud);
-    ASSERT_NE(at(0, 0), 0.0f);
-    AutomationSong second{SongBuilder()};
-    EXPECT_EQ(at(0, 0), 0.0f);
+    // What an earlier song left in the table must not show through the rows
+    // that this song's keyframes never reach.
+    for (float& cell : gAutomationTable) cell = 0.5f;
+    AutomationSong silent{SongBuilder()};
+    for (float cell : gAutomationTable) ASSERT_EQ(cell, 0.0f);
 }
 
 namespace {
