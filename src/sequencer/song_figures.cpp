@@ -6,13 +6,16 @@
 
 namespace {
 
-void countPatterns(const uint8_t* list, TrackFigures& figures) {
+// Counts one sequence list and returns the start of the next.
+const uint8_t* countPatterns(const uint8_t* list, TrackFigures& figures, std::set<uint16_t>& inSong) {
     std::set<uint16_t> distinct;
     for (; readWord(list) != 0; list += 2) {
         ++figures.patternRefs;
         distinct.insert(readWord(list));
+        inSong.insert(readWord(list));
     }
     figures.distinctPatterns = static_cast<uint32_t>(distinct.size());
+    return list + 2;
 }
 
 void countSegments(const uint8_t* list, TrackFigures& figures) {
@@ -38,6 +41,19 @@ void countEvent(const LaneEvent& event, TrackFigures& figures) {
     figures.lastEventSample = static_cast<int64_t>(event.sample);
 }
 
+void addTrack(const TrackFigures& track, TrackFigures& song) {
+    song.noteOns += track.noteOns;
+    song.noteOffs += track.noteOffs;
+    song.paramSets += track.paramSets;
+    song.presetLoads += track.presetLoads;
+    song.patternRefs += track.patternRefs;
+    song.segments += track.segments;
+    song.holds += track.holds;
+    song.runs += track.runs;
+    song.ticks += track.ticks;
+    if (track.lastEventSample > song.lastEventSample) song.lastEventSample = track.lastEventSample;
+}
+
 }  // namespace
 
 uint64_t buffersPlayed(uint64_t endSample) {
@@ -53,11 +69,10 @@ SongFigures songFigures(const SongView& song) {
         figures.tracks[i].lastEventSample = kNoEvent;
     }
 
+    std::set<uint16_t> patternsInSong;
     const uint8_t* list = songBytes(kSEQL);
     for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
-        countPatterns(list, figures.tracks[i]);
-        while (readWord(list) != 0) list += 2;
-        list += 2;
+        list = countPatterns(list, figures.tracks[i], patternsInSong);
     }
     for (const LaneEvent& event : schedule.events) {
         countEvent(event, figures.tracks[4 * event.channel + event.lane]);
@@ -72,13 +87,11 @@ SongFigures songFigures(const SongView& song) {
         if (track.ticks > 0) track.lastEventSample = static_cast<int64_t>(track.endSample - kAutomationTick);
     }
 
-    figures.lastEventSample = kNoEvent;
-    for (const TrackFigures& track : figures.tracks) {
-        if (track.lastEventSample > figures.lastEventSample) figures.lastEventSample = track.lastEventSample;
-    }
-    figures.noteEvents = static_cast<uint32_t>(schedule.events.size());
+    figures.song.lastEventSample = kNoEvent;
+    for (const TrackFigures& track : figures.tracks) addTrack(track, figures.song);
+    figures.song.distinctPatterns = static_cast<uint32_t>(patternsInSong.size());
+    figures.song.endSample = schedule.endSample;
     figures.schedulerRuns = static_cast<uint32_t>(schedule.runs.size());
-    figures.endSample = schedule.endSample;
     figures.buffers = buffersPlayed(schedule.endSample);
     figures.frames = figures.buffers * kBufferFrames;
     figures.seconds = static_cast<double>(figures.frames) / kSampleRate;

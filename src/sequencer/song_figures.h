@@ -25,13 +25,14 @@ struct TrackFigures {
 
 struct SongFigures {
     TrackFigures tracks[kTrackCount];
-    uint64_t endSample;        // the sample of the scheduler run that ended the song
-    int64_t lastEventSample;   // the last note event or automation tick of any track
-    uint32_t noteEvents;       // note-ons, note-offs, parameter sets and preset loads
+    // The whole song: every count summed over the tracks (except distinct
+    // patterns, counted once across all lists), the sample of the run that
+    // ended the song and the last event of any track.
+    TrackFigures song;
     uint32_t schedulerRuns;
-    uint64_t buffers;          // audio buffers the player queues
-    uint64_t frames;           // frames it plays: buffers × 8,816
-    double seconds;            // frames / 44,100
+    uint64_t buffers;  // audio buffers the player queues
+    uint64_t frames;   // frames it plays: buffers × 8,816
+    double seconds;    // frames / 44,100
 };
 
 // The number of buffers the player queues for a song whose last track ends

@@ -31,7 +31,7 @@ TEST(SongFigures, BufferCountMatchesWhatFillBufferProduces) {
         if (ticks > 0) song.setSegments(0, {static_cast<uint16_t>(0x8000 | ticks)});
         const SongTables tables = song.tables();
         const SongFigures figures = songFigures(tables.view());
-        EXPECT_EQ(figures.endSample, ticks * 1102u);
+        EXPECT_EQ(figures.song.endSample, ticks * 1102u);
 
         startEngine(tables.view());
         std::vector<uint32_t> buffer(kBufferFrames);
@@ -84,8 +84,13 @@ TEST(SongFigures, CountsEachTracksEventsPatternsAndSegments) {
     EXPECT_EQ(busA.lastEventSample, 5 * 1102);
     EXPECT_EQ(figures.tracks[25].lastEventSample, kNoEvent);
 
-    EXPECT_EQ(figures.endSample, 10 * 1378u);
-    EXPECT_EQ(figures.lastEventSample, 9 * 1378);
-    EXPECT_EQ(figures.noteEvents, 8u);
+    const TrackFigures& whole = figures.song;
+    EXPECT_EQ(whole.noteOns, 2u);
+    EXPECT_EQ(whole.paramSets, 2u);
+    EXPECT_EQ(whole.patternRefs, 4u);
+    EXPECT_EQ(whole.distinctPatterns, 2u);
+    EXPECT_EQ(whole.segments, 3u);
+    EXPECT_EQ(whole.endSample, 10 * 1378u);
+    EXPECT_EQ(whole.lastEventSample, 9 * 1378);
     EXPECT_EQ(figures.buffers, 2u);
 }
