@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "player/engine.h"
@@ -43,6 +45,24 @@ TEST(SongFigures, BufferCountMatchesWhatFillBufferProduces) {
     }
 }
 
+namespace {
+
+std::string summary(const TrackFigures& t) {
+    std::ostringstream s;
+    s << "end " << t.endSample << " last ";
+    if (t.lastEventSample == kNoEvent) {
+        s << "none";
+    } else {
+        s << t.lastEventSample;
+    }
+    s << " | on " << t.noteOns << " off " << t.noteOffs << " param " << t.paramSets << " preset " << t.presetLoads
+      << " | patterns " << t.patternRefs << " of " << t.distinctPatterns << " | segments " << t.segments << " ("
+      << t.holds << " holds " << t.runs << " runs) " << t.ticks << " ticks";
+    return s.str();
+}
+
+}  // namespace
+
 TEST(SongFigures, CountsEachTracksEventsPatternsAndSegments) {
     SongBuilder song;
     const uint16_t riff = song.addPattern(
@@ -54,43 +74,25 @@ TEST(SongFigures, CountsEachTracksEventsPatternsAndSegments) {
     const SongTables tables = song.tables();
     const SongFigures figures = songFigures(tables.view());
 
-    const TrackFigures& first = figures.tracks[0];
-    EXPECT_EQ(first.noteOns, 2u);
-    EXPECT_EQ(first.noteOffs, 2u);
-    EXPECT_EQ(first.paramSets, 1u);
-    EXPECT_EQ(first.presetLoads, 2u);
-    EXPECT_EQ(first.patternRefs, 3u);
-    EXPECT_EQ(first.distinctPatterns, 2u);
-    EXPECT_EQ(first.endSample, 10 * 1378u);
-    EXPECT_EQ(first.lastEventSample, 9 * 1378);
-
-    const TrackFigures& other = figures.tracks[18];
-    EXPECT_EQ(other.paramSets, 1u);
-    EXPECT_EQ(other.patternRefs, 1u);
-    EXPECT_EQ(other.endSample, 4 * 1378u);
-    EXPECT_EQ(other.lastEventSample, 0);
-
-    const TrackFigures& empty = figures.tracks[1];
-    EXPECT_EQ(empty.endSample, 0u);
-    EXPECT_EQ(empty.lastEventSample, kNoEvent);
-    EXPECT_EQ(empty.patternRefs, 0u);
-
-    const TrackFigures& busA = figures.tracks[24];
-    EXPECT_EQ(busA.segments, 3u);
-    EXPECT_EQ(busA.holds, 2u);
-    EXPECT_EQ(busA.runs, 1u);
-    EXPECT_EQ(busA.ticks, 6u);
-    EXPECT_EQ(busA.endSample, 6 * 1102u);
-    EXPECT_EQ(busA.lastEventSample, 5 * 1102);
-    EXPECT_EQ(figures.tracks[25].lastEventSample, kNoEvent);
-
-    const TrackFigures& whole = figures.song;
-    EXPECT_EQ(whole.noteOns, 2u);
-    EXPECT_EQ(whole.paramSets, 2u);
-    EXPECT_EQ(whole.patternRefs, 4u);
-    EXPECT_EQ(whole.distinctPatterns, 2u);
-    EXPECT_EQ(whole.segments, 3u);
-    EXPECT_EQ(whole.endSample, 10 * 1378u);
-    EXPECT_EQ(whole.lastEventSample, 9 * 1378);
+    struct Expected {
+        const char* what;
+        const TrackFigures& figures;
+        std::string summary;
+    };
+    const Expected cases[] = {
+        {"three patterns, two of them distinct", figures.tracks[0],
+         "end 13780 last 12402 | on 2 off 2 param 1 preset 2 | patterns 3 of 2 | segments 0 (0 holds 0 runs) 0 ticks"},
+        {"a lone parameter set", figures.tracks[18],
+         "end 5512 last 0 | on 0 off 0 param 1 preset 0 | patterns 1 of 1 | segments 0 (0 holds 0 runs) 0 ticks"},
+        {"an empty list", figures.tracks[1],
+         "end 0 last none | on 0 off 0 param 0 preset 0 | patterns 0 of 0 | segments 0 (0 holds 0 runs) 0 ticks"},
+        {"holds and a run", figures.tracks[24],
+         "end 6612 last 5510 | on 0 off 0 param 0 preset 0 | patterns 0 of 0 | segments 3 (2 holds 1 runs) 6 ticks"},
+        {"an empty segment list", figures.tracks[25],
+         "end 0 last none | on 0 off 0 param 0 preset 0 | patterns 0 of 0 | segments 0 (0 holds 0 runs) 0 ticks"},
+        {"the whole song", figures.song,
+         "end 13780 last 12402 | on 2 off 2 param 2 preset 2 | patterns 4 of 2 | segments 3 (2 holds 1 runs) 6 ticks"},
+    };
+    for (const Expected& c : cases) EXPECT_EQ(summary(c.figures), c.summary) << c.what;
     EXPECT_EQ(figures.buffers, 2u);
 }
