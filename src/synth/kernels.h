@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "synth/quad.h"
@@ -112,15 +113,30 @@ constexpr float kSemitoneSeries[16] = {
     0x1.6be084p-56f,  0x1.0d08f6p-63f,  0x1.69a8ecp-71f,  0x1.bda8dap-79f,
     0x1.faece8p-87f,  0x1.0bb6a6p-94f,  0x1.07ea18p-102f, 0x1.e7d144p-111f};
 
-// 2^(x/12) by the exponential series up to the 16th power, no range reduction.
-inline Quad semitoneRatio(Quad x) {
-    Quad acc = splat(1.0f);
-    Quad p = x;
-    for (float a : kSemitoneSeries) {
-        acc = acc + a * p;
-        p = p * x;
+// 2^(x/12) by the exponential series up to the 16th power, no range
+// reduction, for N inputs at once. Each result is exactly what the series
+// gives for its input alone; running them in step lets the processor overlap
+// their chains of multiplications.
+template <size_t N>
+inline void semitoneRatios(const Quad (&x)[N], Quad (&ratios)[N]) {
+    Quad p[N];
+    for (size_t i = 0; i < N; ++i) {
+        ratios[i] = splat(1.0f);
+        p[i] = x[i];
     }
-    return acc;
+    for (float a : kSemitoneSeries) {
+        for (size_t i = 0; i < N; ++i) {
+            ratios[i] = ratios[i] + a * p[i];
+            p[i] = p[i] * x[i];
+        }
+    }
+}
+
+inline Quad semitoneRatio(Quad x) {
+    const Quad in[1] = {x};
+    Quad out[1];
+    semitoneRatios(in, out);
+    return out[0];
 }
 
 // Sine and cosine by their Taylor series to x^7 and x^6, no range reduction:

@@ -12,12 +12,16 @@ constexpr float kBaseIncrement = 440.0f / 44100.0f;
 // Radians per sample of 440 Hz (2 pi 440 / 44100): the filter angle at 0 semitones.
 constexpr float kBaseAngle = 0x1.00c694p-4f;
 
-// One filter path: the cutoff follows the glided pitch, envelope 2 and the
-// LFO; the resonator runs on the oscillator mix and its three responses are
-// weighted into the path's output.
-void renderFilter(FilterSlot& f, Quad glided, Quad envelope2, Quad lfo, Quad mix) {
-    const Quad cutoff = ((glided * f.keyTrack + envelope2 * f.envDepth) + lfo * f.lfoDepth) + f.cutoff;
-    const Quad angle = semitoneRatio(cutoff) * kBaseAngle;
+// A filter's cutoff in semitones follows the glided pitch, envelope 2 and the LFO.
+Quad filterCutoff(const FilterSlot& f, Quad glided, Quad envelope2, Quad lfo) {
+    return ((glided * f.keyTrack + envelope2 * f.envDepth) + lfo * f.lfoDepth) + f.cutoff;
+}
+
+// One filter path, its cutoff given as a frequency ratio to 440 Hz: the
+// resonator runs on the oscillator mix and its three responses are weighted
+// into the path's output.
+void renderFilter(FilterSlot& f, Quad cutoffRatio, Quad mix) {
+    const Quad angle = cutoffRatio * kBaseAngle;
     const Quad radius = binomialPower(f.resonance, angle);
     const QuadPair sc = sinCos(angle);
     f.resonator.sinCoef = sc.first * radius;
@@ -40,7 +44,16 @@ void renderChannel(ChannelRecord& c, float noise) {
     const Quad glided = smooth(c.pitchGlide, c.pitch).first;
 
     const Quad pitch = ((envelope2 * c.envPitchDepth + lfo * c.lfoPitchDepth) + c.pitchOffset) + glided;
-    const Quad increment = semitoneRatio(pitch) * kBaseIncrement;
+    // The three frequency ratios do not depend on one another: they are
+    // evaluated together.
+    const Quad semitones[3] = {
+        pitch,
+        filterCutoff(c.filters[0], glided, envelope2, lfo),
+        filterCutoff(c.filters[1], glided, envelope2, lfo),
+    };
+    Quad ratios[3];
+    semitoneRatios(semitones, ratios);
+    const Quad increment = ratios[0] * kBaseIncrement;
 
     Quad mix = splat(0.0f);
     for (OscillatorSlot& osc : c.oscillators) {
@@ -49,7 +62,8 @@ void renderChannel(ChannelRecord& c, float noise) {
     }
     mix = noise * c.noiseLevel + mix;
 
-    for (FilterSlot& f : c.filters) renderFilter(f, glided, envelope2, lfo, mix);
+    renderFilter(c.filters[0], ratios[1], mix);
+    renderFilter(c.filters[1], ratios[2], mix);
 
     const Quad voice =
         (c.filters[0].output * c.envelopes[0].level + c.filters[1].output * c.envelopes[1].level) * c.velocityGain;

@@ -79,7 +79,9 @@ TEST(StepEnvelope, AttackDecaySustainAndReleaseLaneByLane) {
             EXPECT_GE(lane(level, k), 0.0f);
             EXPECT_LE(lane(level, k), 1.0f);
         }
-        if (i == 2) EXPECT_TRUE(asBits(e.decaying)[0] == 0) << "not decaying before passing 1.0";
+        if (i == 2) {
+            EXPECT_EQ(asBits(e.decaying)[0], 0) << "not decaying before passing 1.0";
+        }
     }
     const QuadBits decaying = asBits(e.decaying);
     EXPECT_EQ(decaying[0], -1);
