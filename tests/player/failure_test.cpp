@@ -13,6 +13,7 @@ struct FailureCase {
     std::function<void(FakePlatform&)> script;
     const char* output;
     uint32_t writes;  // buffers the player tried to queue
+    uint32_t frames;  // console frames drawn before the failure
 };
 
 // Long enough that no failure below is hidden by the song's end.
@@ -24,19 +25,19 @@ const SongView& longSong() {
 
 TEST(PlayerFailure, EachCauseGivesItsCodeAsTenCharactersAndExitCodeZero) {
     const FailureCase cases[] = {
-        {"event refused", [](FakePlatform& p) { p.refuseEvent = true; }, "error:ctve", 0},
-        {"device refused", [](FakePlatform& p) { p.openResult = 2; }, "error:povw", 0},
-        {"device busy", [](FakePlatform& p) { p.openResult = 4; }, "error:povw", 0},
-        {"second write refused", [](FakePlatform& p) { p.refusedWrite = 2; }, "error:bylp", 2},
-        {"write in the loop refused", [](FakePlatform& p) { p.refusedWrite = 5; }, "error:bylp", 5},
-        {"device never finishes", [](FakePlatform& p) { p.stallAfter = 0; }, "error:bylp", 2},
+        {"event refused", [](FakePlatform& p) { p.refuseEvent = true; }, "error:ctve", 0, 0},
+        {"device refused", [](FakePlatform& p) { p.openResult = 2; }, "error:povw", 0, 0},
+        {"device busy", [](FakePlatform& p) { p.openResult = 4; }, "error:povw", 0, 0},
+        {"second write refused", [](FakePlatform& p) { p.refusedWrite = 2; }, "error:bylp", 2, 0},
+        {"write in the loop refused", [](FakePlatform& p) { p.refusedWrite = 5; }, "error:bylp", 5, 3},
+        {"device never finishes", [](FakePlatform& p) { p.stallAfter = 0; }, "error:bylp", 2, 0},
         {"device stalls later",
          [](FakePlatform& p) {
              p.finish = FakePlatform::Finish::InRealTime;
              p.stallAfter = 3;
          },
-         "error:bylp", 5},
-        {"first write refused", [](FakePlatform& p) { p.refusedWrite = 1; }, "error:bylp", 2},
+         "error:bylp", 5, 3},
+        {"first write refused", [](FakePlatform& p) { p.refusedWrite = 1; }, "error:bylp", 2, 0},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,7 +46,7 @@ TEST(PlayerFailure, EachCauseGivesItsCodeAsTenCharactersAndExitCodeZero) {
         EXPECT_EQ(playOn(platform, longSong()), 0u);
         EXPECT_EQ(platform.output, c.output);
         EXPECT_EQ(platform.writes, c.writes);
-        EXPECT_TRUE(platform.fakeConsole.writes.empty());
+        EXPECT_EQ(platform.fakeConsole.queries, c.frames);
         EXPECT_FALSE(platform.deviceClosed) << "a failure releases nothing";
         EXPECT_TRUE(platform.faults.empty()) << platform.faults.front();
     }
