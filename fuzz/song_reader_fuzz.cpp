@@ -1,6 +1,6 @@
 // Fuzz target over the song image reader. Whatever the bytes, the reader must
 // return without touching memory outside them (the sanitizers watch that),
-// refuse with at least one message, or accept an image that the writer
+// refuse with messages that each name the file, or accept an image that the writer
 // turns back into exactly the same bytes.
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!errors.empty()) std::abort();
         const std::vector<uint8_t> written = writeSongImage(view);
         if (written.size() != size || std::memcmp(written.data(), data, size) != 0) std::abort();
-    } else if (errors.empty()) {
-        std::abort();
+    } else {
+        if (errors.empty()) std::abort();
+        for (const std::string& e : errors) {
+            if (e.rfind("fuzz.sgim: ", 0) != 0) std::abort();
+        }
     }
     return 0;
 }
