@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "player/player_context.h"
+#include "brightness_window.h"
 #include "visual/angle_series.h"
 #include "visual/frame_composer.h"
 #include "visual/rasteriser.h"
@@ -20,13 +20,7 @@ constexpr uint32_t kRows = 24;
 
 class RasteriserTest : public testing::Test {
 protected:
-    void SetUp() override {
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
-        gContext.consoleWidth = kColumns;
-        gContext.consoleRows = kRows;
-        gContext.penX = 20.0f;
-        gContext.penY = 12.0f;
-    }
+    void SetUp() override { openBrightnessWindow(kColumns, kRows, 20.0f, 12.0f); }
 
     // Every lit cell of the whole buffer, so writes outside the window show.
     static Lit lit() {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "player/player_context.h"
+#include "brightness_window.h"
 #include "song/song_builder.h"
 #include "visual/frame_composer.h"
 #include "visual/rasteriser.h"
@@ -21,12 +21,7 @@ std::vector<uint8_t> window() { return {gBrightnessBuffer, gBrightnessBuffer + k
 
 class VectorFontTest : public testing::Test {
 protected:
-    void SetUp() override {
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
-        gContext.consoleWidth = kColumns;
-        gContext.consoleRows = kRows;
-        gContext.penY = 15.0f;
-    }
+    void SetUp() override { openBrightnessWindow(kColumns, kRows, 20.0f, 15.0f); }
 
     void useGlyph(uint32_t code, uint32_t flags) {
         SongBuilder builder;
@@ -127,11 +122,7 @@ TEST_F(VectorFontTest, GlyphsPartlyOutsideTheWindowKeepOnlyTheirInsideCells) {
     for (const Case& c : cases) {
         // The same glyph in a window large enough to hold it whole, shifted.
         const uint32_t margin = 20;
-        gContext.consoleWidth = kColumns + 2 * margin;
-        gContext.consoleRows = kRows + 2 * margin;
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
-        gContext.penX = c.penX + margin;
-        gContext.penY = c.penY + margin;
+        openBrightnessWindow(kColumns + 2 * margin, kRows + 2 * margin, c.penX + margin, c.penY + margin);
         drawGlyph(0);
         std::vector<uint8_t> expected(kColumns * kRows, 0);
         for (uint32_t row = 0; row < kRows; ++row) {
@@ -140,11 +131,7 @@ TEST_F(VectorFontTest, GlyphsPartlyOutsideTheWindowKeepOnlyTheirInsideCells) {
                     gBrightnessBuffer[(row + margin) * gContext.consoleWidth + column + margin];
             }
         }
-        gContext.consoleWidth = kColumns;
-        gContext.consoleRows = kRows;
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
-        gContext.penX = c.penX;
-        gContext.penY = c.penY;
+        openBrightnessWindow(kColumns, kRows, c.penX, c.penY);
         drawGlyph(0);
         EXPECT_EQ(window(), expected) << c.penX << ", " << c.penY;
         EXPECT_EQ(gContext.penX, static_cast<float>(c.penX + 3.0 + 3.0 + 8.0)) << c.penX;
