@@ -6,7 +6,6 @@
 #include "player/player_context.h"
 #include "song/song_builder.h"
 #include "song/song_image.h"
-#include "synth/flush_to_zero.h"
 #include "visual/capture_console.h"
 #include "visual/frame_composer.h"
 
@@ -16,7 +15,6 @@ namespace {
 constexpr uint32_t kFrameWithGlyphs = 248;
 
 void composeFrames(benchmark::State& state) {
-    enableFlushToZero();
     CaptureConsole console(200, 60);
     for (auto _ : state) {
         gContext.frameCount = kFrameWithGlyphs - 1;
@@ -45,5 +43,3 @@ void frameOfDensestGlyphLine(benchmark::State& state) {
 BENCHMARK(frameOfDensestGlyphLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

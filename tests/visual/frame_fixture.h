@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "player/player_context.h"
-#include "sequencer/bit_reader.h"
 #include "song/song_builder.h"
-#include "synth/kernels.h"
 #include "visual/capture_console.h"
 #include "visual/frame_composer.h"
 
@@ -33,21 +31,7 @@ inline std::vector<uint32_t> noiseAfterSeed(uint32_t count) {
 
 class FrameTest : public testing::Test {
 protected:
-    void SetUp() override {
-        // The composer reads its streams and noise through the sequencer's
-        // reader and the synthesizer's noise source; until those are in the
-        // build every frame would read an endless stream.
-        const uint32_t saved = gContext.noiseState;
-        gContext.noiseState = 1;
-        const bool noiseReady = nextRandom() == 1u << 23;
-        gContext.noiseState = saved;
-        const uint8_t ones[1] = {0xFF};
-        BitReader reader;
-        startReader(reader, ones);
-        const bool readerReady = readBits(reader, 6) == 63;
-        if (!noiseReady || !readerReady) GTEST_SKIP() << "noise source or bit reader not in this build";
-        use(SongBuilder());
-    }
+    void SetUp() override { use(SongBuilder()); }
 
     // Draws from this song until the next call; the tables stay alive here.
     void use(const SongBuilder& builder) {

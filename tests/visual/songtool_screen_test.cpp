@@ -41,6 +41,19 @@ TEST_F(SongtoolScreen, PrintsThePlayersBytesAndNothingMore) {
     EXPECT_EQ(songtool("").out, drawFrame(80, 25, 1).written);
 }
 
+TEST_F(SongtoolScreen, DrawsFromASongImageFile) {
+    SongBuilder song;
+    song.setMessage("A SONG FROM A FILE");
+    const std::string path = std::string(BINARY_DIR) + "/screen_test_song.sgim";
+    const std::vector<uint8_t> image = song.image();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+    use(song);
+    const ToolRun run = songtool(path + " --size 30x4 --frame 5");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, drawFrame(30, 4, 5).written);
+    EXPECT_EQ(run.out.substr(0, 18), "A SONG FROM A FILE");
+}
+
 TEST_F(SongtoolScreen, RefusesBadArgumentsAndBadImages) {
     const std::string garbage = std::string(BINARY_DIR) + "/screen_test_garbage.sgim";
     std::ofstream(garbage, std::ios::binary) << "not a song image";

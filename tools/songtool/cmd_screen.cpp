@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "commands.h"
 #include "player/player_context.h"
-#include "song/song_image.h"
+#include "song_file.h"
 #include "visual/capture_console.h"
 #include "visual/frame_composer.h"
 
@@ -88,17 +87,6 @@ int parseOptions(int argc, char** argv, ScreenOptions& options) {
     return -1;
 }
 
-bool readFile(const char* name, std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
-}
-
 }  // namespace
 
 int runScreen(int argc, char** argv) {
@@ -106,21 +94,10 @@ int runScreen(int argc, char** argv) {
     const int status = parseOptions(argc, argv, options);
     if (status >= 0) return status;
 
-    std::vector<uint8_t> image;
-    SongView song = embeddedSong();
-    if (options.songFile != nullptr) {
-        if (!readFile(options.songFile, image)) {
-            std::fprintf(stderr, "songtool screen: cannot read %s: %s\n", options.songFile, std::strerror(errno));
-            return 2;
-        }
-        std::vector<std::string> errors;
-        if (!readSongImage(image.data(), image.size(), options.songFile, song, errors)) {
-            for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-            return 2;
-        }
-    }
+    LoadedSong song;
+    if (!loadSong("screen", options.songFile, song)) return 2;
 
-    gSong = song;
+    gSong = song.view;
     zeroFill(&gContext, sizeof gContext);
     gContext.frameCount = options.frame - 1;
     CaptureConsole console(static_cast<int32_t>(options.width), static_cast<int32_t>(options.rows));
