@@ -7,15 +7,18 @@
 namespace {
 
 // The picture borrows the noise source between buffers; the sound must not
-// notice. Renders the first buffers of the built-in song twice, once with a
-// frame drawn before every refill as the player does, and compares.
-std::vector<uint32_t> renderFirstBuffers(bool drawFrames) {
+// notice. Renders the first buffers of a song whose lane plays the noise
+// preset, once with a frame drawn before every refill as the player does,
+// and once without.
+enum class Between { nothing, frame };
+
+std::vector<uint32_t> renderFirstBuffers(const SongView& song, Between between) {
     constexpr int kBuffers = 6;
     std::vector<uint32_t> audio(kBuffers * kBufferFrames);
-    startEngine(embeddedSong());
+    startEngine(song);
     CaptureConsole console(64, 20);
     for (int b = 0; b < kBuffers; ++b) {
-        if (drawFrames && b >= 2) drawScreen(console);
+        if (b >= 2 && between == Between::frame) drawScreen(console);
         fillBuffer(audio.data() + b * kBufferFrames, kBufferBytes);
     }
     return audio;
@@ -24,10 +27,17 @@ std::vector<uint32_t> renderFirstBuffers(bool drawFrames) {
 class AudioWithPictures : public FrameTest {};
 
 TEST_F(AudioWithPictures, DrawingBetweenBuffersLeavesTheSoundUnchanged) {
-    const std::vector<uint32_t> plain = renderFirstBuffers(false);
-    const std::vector<uint32_t> drawn = renderFirstBuffers(true);
+    SongBuilder builder;
+    const uint16_t noise = builder.addPattern(PatternWriter(60, 0, 127, 0).loadPreset(14, 0).noteOn(60, 127, 40));
+    builder.setSequence(0, 0, {noise});
+    const SongTables tables = builder.tables();
+    const std::vector<uint32_t> plain = renderFirstBuffers(tables.view(), Between::nothing);
+    EXPECT_EQ(plain, renderFirstBuffers(tables.view(), Between::frame));
     EXPECT_EQ(gContext.frameCount, 4u);
-    EXPECT_TRUE(plain == drawn);
+}
+
+TEST_F(AudioWithPictures, BuiltInSongSoundsTheSameWithPictures) {
+    EXPECT_EQ(renderFirstBuffers(embeddedSong(), Between::nothing), renderFirstBuffers(embeddedSong(), Between::frame));
 }
 
 }  // namespace
