@@ -19,7 +19,7 @@ constexpr int64_t kThresholdBase = 671088640;     // 0.625 x 2^30
 constexpr double kWidthDivisor = 20.0;
 constexpr int64_t kThresholdGap = 536870912;      // 2^29
 constexpr uint32_t kFrameDrift = 1u << 26;        // added per frame, modulo 2^30
-constexpr uint32_t kDrawMask = (1u << 30) - 1;
+constexpr uint32_t kDrawModulusMask = (1u << 30) - 1;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void drawBandField(uint32_t width, uint32_t rows, uint32_t middleRow, uint32_t f
             const int64_t tThreshold = std::llrint(
                 std::fabs(j - static_cast<double>(bandCentre)) * widthScale * kThresholdScale +
                 static_cast<double>(rThreshold));
-            const int64_t w = (nextRandom() + drift) & kDrawMask;
+            const int64_t w = (nextRandom() + drift) & kDrawModulusMask;
             row[j] = w > tThreshold - kThresholdGap ? 'x' : w > rThreshold ? '-' : ' ';
         }
     }
