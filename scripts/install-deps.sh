@@ -5,7 +5,7 @@ set -euo pipefail
 kind=${1:-test}
 packages=(build-essential cmake pkg-config libasound2-dev)
 if [ "$kind" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-x86-64)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
 fi
 # Wine only runs the Windows player's check, which is skipped without it.
 optional=()
