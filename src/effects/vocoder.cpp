@@ -16,14 +16,6 @@ namespace {
 constexpr uint32_t kSettingCount = 22;
 static_assert(sizeof(VocoderSettings) == kSettingCount * sizeof(float));
 
-VocoderSettings expandSettings(const int8_t* mantissas) {
-    float values[kSettingCount];
-    scaleBytes(kSettingCount, reinterpret_cast<const int8_t*>(songBytes(kVEXP)), mantissas, values);
-    VocoderSettings settings;
-    std::memcpy(&settings, values, sizeof settings);
-    return settings;
-}
-
 // One bus: 16 bands in four groups, each band a tone and a noise resonator
 // whose sum is normalised by its smoothed power and scaled by the band gain.
 void renderBus(VocoderBus& bus, int j) {
@@ -54,9 +46,26 @@ void renderBus(VocoderBus& bus, int j) {
 
 }  // namespace
 
-void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus) {
-    const VocoderSettings settings = expandSettings(mantissas);
+VocoderSettings expandVocoderSettings(const int8_t* mantissas) {
+    float values[kSettingCount];
+    scaleBytes(kSettingCount, reinterpret_cast<const int8_t*>(songBytes(kVEXP)), mantissas, values);
+    VocoderSettings settings;
+    std::memcpy(&settings, values, sizeof settings);
+    return settings;
+}
+
+void bandAngles(const VocoderSettings& settings, float angles[16]) {
     float angle = settings.baseAngle;
+    for (int b = 0; b < 16; ++b) {
+        angles[b] = angle;
+        angle = angle * settings.angleRatio;
+    }
+}
+
+void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus) {
+    const VocoderSettings settings = expandVocoderSettings(mantissas);
+    float centres[16];
+    bandAngles(settings, centres);
     for (int g = 0; g < 4; ++g) {
         BandGroup& group = bus.groups[g];
         zeroFill(&group, sizeof group);
@@ -64,8 +73,7 @@ void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus) {
         Quad damping;
         for (int k = 0; k < 4; ++k) {
             const int b = 4 * g + k;
-            angles[k] = angle;
-            angle = angle * settings.angleRatio;
+            angles[k] = centres[b];
             group.toneWeightReal[k] = b == 0 ? settings.bandWeights[0] : 0.0f;
             group.toneWeightImag[k] = b == 0 ? 0.0f : settings.bandWeights[b];
             damping[k] = b == 0 ? settings.lowBandDamping : settings.bandDamping;

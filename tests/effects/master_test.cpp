@@ -9,6 +9,10 @@ namespace {
 
 using MasterSection = SilentSongEngine;
 
+// Gain 10,000: an impulse of 1 in a send slot, small enough to pass the
+// resonators' clamp at 1,024, is heard at 16-bit resolution.
+constexpr float kLoudMasterLevel = 5.0f;
+
 // One frame of the master section, the sources replaced by `fill`, which
 // writes into the send slots before they are folded.
 uint32_t masterFrame(const std::function<void()>& fill) {
@@ -85,8 +89,8 @@ TEST_F(MasterSection, SilenceAtRestGivesZeroFrames) {
 }
 
 TEST_F(MasterSection, EchoAnswersOnTheOtherSideEveryHalfSecondAtHalfTheSize) {
-    setMasterLevel(kUnityMasterLevel);
-    const std::vector<uint32_t> frames = impulseResponse(3, true, 10000.0f, 44101);
+    setMasterLevel(kLoudMasterLevel);
+    const std::vector<uint32_t> frames = impulseResponse(3, true, 1.0f, 44101);
     EXPECT_EQ(firstSound(frames, leftSample), 22050);
     EXPECT_EQ(firstSound(frames, rightSample), 44100);
     EXPECT_NEAR(leftSample(frames[22050]), 5000, 100);
@@ -94,21 +98,22 @@ TEST_F(MasterSection, EchoAnswersOnTheOtherSideEveryHalfSecondAtHalfTheSize) {
 }
 
 TEST_F(MasterSection, ReverberationReturnsFirstAfterTheShortestWrappedDelay) {
-    setMasterLevel(kUnityMasterLevel);
+    setMasterLevel(kLoudMasterLevel);
     struct Case {
         bool right;
         int first;
     };
     for (const Case& c : {Case{true, 148}, Case{false, 28}}) {
-        const std::vector<uint32_t> frames = impulseResponse(2, c.right, 10000.0f, 5000);
+        setUpEffects();
+        const std::vector<uint32_t> frames = impulseResponse(2, c.right, 1.0f, 5000);
         EXPECT_EQ(firstSound(frames, c.right ? rightSample : leftSample), c.first);
         EXPECT_EQ(firstSound(frames, c.right ? leftSample : rightSample), -1) << "heard on the other side";
     }
 }
 
 TEST_F(MasterSection, ChorusDelaysTheRightSideWithinItsSwing) {
-    setMasterLevel(kUnityMasterLevel);
-    const std::vector<uint32_t> frames = impulseResponse(1, true, 10000.0f, 1000);
+    setMasterLevel(kLoudMasterLevel);
+    const std::vector<uint32_t> frames = impulseResponse(1, true, 1.0f, 1000);
     const int first = firstSound(frames, rightSample);
     EXPECT_GE(first, 838);
     EXPECT_LE(first, 926);
@@ -117,10 +122,10 @@ TEST_F(MasterSection, ChorusDelaysTheRightSideWithinItsSwing) {
 
 TEST_F(MasterSection, MasterLevelZeroSilencesWhileTheEffectsRunOn) {
     setMasterLevel(0.0f);
-    const std::vector<uint32_t> muted = impulseResponse(3, true, 10000.0f, 22000);
+    const std::vector<uint32_t> muted = impulseResponse(3, true, 1.0f, 22000);
     EXPECT_EQ(firstSound(muted, leftSample), -1);
     EXPECT_EQ(firstSound(muted, rightSample), -1);
-    setMasterLevel(kUnityMasterLevel);
+    setMasterLevel(kLoudMasterLevel);
     std::vector<uint32_t> raised;
     for (int i = 0; i < 51; ++i) raised.push_back(masterFrame([] {}));
     EXPECT_EQ(firstSound(raised, leftSample), 50);
