@@ -3,6 +3,7 @@
 
 #include "engine_fixture.h"
 #include "player/render_song.h"
+#include "sequencer/song_figures.h"
 #include "sha256.h"
 #include "song/song_image.h"
 
@@ -68,7 +69,7 @@ TEST(FillBuffer, TheBufferInWhichTheSongEndsIsCompletedAndTheNextIsLeftAlone) {
         const std::vector<uint32_t> frames = renderAll(tables.view(), played);
         EXPECT_EQ(played, c.playedBuffers) << c.ticks << " ticks";
         EXPECT_EQ(frames.size(), static_cast<size_t>(c.playedBuffers) * kBufferFrames);
-        EXPECT_EQ(countPlayedBuffers(tables.view()), c.playedBuffers) << c.ticks << " ticks";
+        EXPECT_EQ(songFigures(tables.view()).buffers, c.playedBuffers) << c.ticks << " ticks";
     }
 }
 
@@ -90,7 +91,7 @@ TEST(FillBuffer, ASongEndingBeforeItsFirstFrameSoundsInBufferAAndLeavesBSilent) 
 TEST(RenderSong, BuiltInSongMatchesItsGoldenDigestAndLength) {
     uint32_t buffers = 0;
     const std::vector<uint32_t> frames = renderAll(embeddedSong(), buffers);
-    EXPECT_EQ(buffers, countPlayedBuffers(embeddedSong()));
+    EXPECT_EQ(buffers, songFigures(embeddedSong()).buffers) << "songtool info counts other buffers";
     EXPECT_EQ(frames.size(), static_cast<size_t>(buffers) * kBufferFrames);
     Sha256 digest;
     digest.add(frames.data(), frames.size() * sizeof(uint32_t));
