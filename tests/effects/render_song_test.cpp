@@ -89,12 +89,15 @@ TEST(FillBuffer, ASongEndingBeforeItsFirstFrameSoundsInBufferAAndLeavesBSilent) 
 }
 
 TEST(RenderSong, BuiltInSongMatchesItsGoldenDigestAndLength) {
-    uint32_t buffers = 0;
-    const std::vector<uint32_t> frames = renderAll(embeddedSong(), buffers);
-    EXPECT_EQ(buffers, songFigures(embeddedSong()).buffers) << "songtool info counts other buffers";
-    EXPECT_EQ(frames.size(), static_cast<size_t>(buffers) * kBufferFrames);
     Sha256 digest;
-    digest.add(frames.data(), frames.size() * sizeof(uint32_t));
+    uint64_t frames = 0;
+    const uint32_t buffers = renderSong(embeddedSong(), [&](const uint32_t* f, uint32_t n) {
+        digest.add(f, n * sizeof(uint32_t));
+        frames += n;
+        return true;
+    });
+    EXPECT_EQ(buffers, songFigures(embeddedSong()).buffers) << "songtool info counts other buffers";
+    EXPECT_EQ(frames, static_cast<uint64_t>(buffers) * kBufferFrames);
     EXPECT_EQ(digest.hex(), kBuiltInSongRenderSha256) << "update the golden only for an intended change";
 }
 
