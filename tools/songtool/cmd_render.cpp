@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,14 @@ int parseOptions(int argc, char** argv, Options& o) {
     return 0;
 }
 
+// The temporary file being written, removed if the user interrupts.
+char gTempPathOnInterrupt[4096];
+
+void removeTempAndExit(int signal) {
+    if (gTempPathOnInterrupt[0] != '\0') unlink(gTempPathOnInterrupt);
+    _exit(128 + signal);
+}
+
 // The output: standard output, or a temporary file beside the target that
 // takes the target's name only once everything is written.
 struct Output {
@@ -94,6 +103,11 @@ struct Output {
         tempPath = std::string(target) + ".XXXXXX";
         const int fd = mkstemp(tempPath.data());
         if (fd < 0) return false;
+        if (tempPath.size() < sizeof gTempPathOnInterrupt) {
+            std::memcpy(gTempPathOnInterrupt, tempPath.c_str(), tempPath.size() + 1);
+            std::signal(SIGINT, removeTempAndExit);
+            std::signal(SIGTERM, removeTempAndExit);
+        }
         file = fdopen(fd, "wb");
         if (file == nullptr) {
             close(fd);
@@ -111,7 +125,10 @@ struct Output {
         const mode_t mask = umask(0);
         umask(mask);
         chmod(tempPath.c_str(), 0666 & ~mask);
-        if (written && std::rename(tempPath.c_str(), target) == 0) return true;
+        if (written && std::rename(tempPath.c_str(), target) == 0) {
+            gTempPathOnInterrupt[0] = '\0';
+            return true;
+        }
         std::remove(tempPath.c_str());
         return false;
     }
@@ -142,7 +159,8 @@ int runRender(int argc, char** argv) {
     if (!loadSong("render", o.songPath, loaded)) return 2;
     const SongView& song = loaded.view;
 
-    uint64_t total = songFigures(song).frames;
+    const SongFigures figures = songFigures(song);
+    uint64_t total = figures.frames;
     if (o.limited && o.frameLimit < total) total = o.frameLimit;
     if (!o.raw && total > kMaxWavFrames) {
         std::fprintf(stderr, "songtool render: %llu frames do not fit in a WAVE file; use --raw or --seconds\n",
@@ -198,7 +216,8 @@ int runRender(int argc, char** argv) {
         return 1;
     }
     const double seconds = static_cast<double>(written) / kSampleRate;
-    std::fprintf(stderr, "%llu frames, %.2f s of audio, rendered at %.1fx real time\n",
-                 static_cast<unsigned long long>(written), seconds, elapsed > 0 ? seconds / elapsed : 0.0);
+    std::fprintf(stderr, "%llu frames (%.2f s) of a %.2f s song, rendered at %.1fx real time\n",
+                 static_cast<unsigned long long>(written), seconds, figures.seconds,
+                 elapsed > 0 ? seconds / elapsed : 0.0);
     return 0;
 }
