@@ -44,7 +44,7 @@ void renderWhole(benchmark::State& state, const SongView& song) {
         });
     }
     using benchmark::Counter;
-    state.counters["ns_per_frame"] = Counter(frames * 1e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["per_frame"] = Counter(static_cast<double>(frames), Counter::kIsIterationInvariantRate | Counter::kInvert);
     state.counters["x_real_time"] = Counter(static_cast<double>(frames) / kSampleRate, Counter::kIsIterationInvariantRate);
     state.counters["frames"] = static_cast<double>(frames);
 }
