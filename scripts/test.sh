@@ -10,5 +10,6 @@ cmake --build build/test -j"$(nproc)"
 # that their summary stays the last thing printed.
 scripts/fuzz.sh --image build/test/song.sgim
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
+scripts/determinism.sh build/test
 scripts/build-windows.sh build/test
 scripts/check-windows-player.sh build/windows/player.exe
