@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "player/engine.h"
-#include "player/player_context.h"
 #include "run_program.h"
-#include "song/song_image.h"
 
 namespace {
 
 const std::string kPlayer = BINARY_DIR "/player";
+const std::string kSongtool = BINARY_DIR "/songtool";
 const std::string kWorkDir = BINARY_DIR "/player_end_to_end";
 
 // An ALSA configuration of its own, in place of the system's.
@@ -25,20 +23,6 @@ std::string writeAlsaConfig(const std::string& name, const std::string& text) {
     return "ALSA_CONFIG_PATH=" + path;
 }
 
-// The bytes the player must hand to the device for the built-in song: every
-// buffer fillBuffer fills, and a second, silent one when the song ends in
-// the first.
-std::string renderEmbeddedSong() {
-    startEngine(embeddedSong());
-    std::string frames;
-    std::vector<uint32_t> buffer(kBufferFrames);
-    while (fillBuffer(buffer.data(), kBufferBytes) != 0) {
-        frames.append(reinterpret_cast<const char*>(buffer.data()), kBufferBytes);
-    }
-    if (frames.size() == kBufferBytes) frames.append(kBufferBytes, '\0');
-    return frames;
-}
-
 TEST(PlayerEndToEnd, PlaysExactlyTheRenderedFramesIntoAnAlsaFile) {
     const std::string capture = kWorkDir + "/capture.raw";
     std::filesystem::create_directories(kWorkDir);
@@ -46,12 +30,16 @@ TEST(PlayerEndToEnd, PlaysExactlyTheRenderedFramesIntoAnAlsaFile) {
     const std::string config = writeAlsaConfig(
         "capture.conf", "pcm.!default { type file; slave.pcm { type null }; file \"" + capture +
                             "\"; format \"raw\" }\n");
-    const ProgramRun run = runProgram(kPlayer, {config}, kWorkDir + "/capture.out", 600);
+    const ProgramRun run = runProgram(kPlayer, {}, {config}, kWorkDir + "/capture.out", 600);
     ASSERT_TRUE(run.exited) << "the player did not end";
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "") << "no picture when the output is not a terminal";
 
-    const std::string expected = renderEmbeddedSong();
+    const std::string render = kWorkDir + "/render.raw";
+    const ProgramRun rendered = runProgram(kSongtool, {"render", "--raw", "-o", render}, {},
+                                           kWorkDir + "/render.out", 600);
+    ASSERT_TRUE(rendered.exited && rendered.exitCode == 0) << "songtool render failed";
+    const std::string expected = readFile(render);
     const std::string played = readFile(capture);
     ASSERT_GE(played.size(), expected.size());
     EXPECT_TRUE(played.compare(0, expected.size(), expected) == 0) << "the device got other frames than the render";
@@ -61,7 +49,7 @@ TEST(PlayerEndToEnd, PlaysExactlyTheRenderedFramesIntoAnAlsaFile) {
 
 TEST(PlayerEndToEnd, WithoutAnAudioDevicePrintsTheCodeAndExitsWithZero) {
     const std::string config = writeAlsaConfig("nodevice.conf", "pcm.!default { type hw; card 99 }\n");
-    const ProgramRun run = runProgram(kPlayer, {config}, kWorkDir + "/nodevice.out", 60);
+    const ProgramRun run = runProgram(kPlayer, {}, {config}, kWorkDir + "/nodevice.out", 60);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "error:povw");

@@ -18,9 +18,13 @@ std::string readFile(const std::string& path) {
     return bytes.str();
 }
 
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& environment,
+ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment,
                       const std::string& outputFile, int timeLimitSeconds) {
     ProgramRun run;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child < 0) return run;
     if (child == 0) {
@@ -31,7 +35,7 @@ ProgramRun runProgram(const std::string& path, const std::vector<std::string>& e
         dup2(out, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
         for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);

@@ -1,6 +1,6 @@
 #pragma once
-// Runs a program of the build with extra environment, its standard output
-// going to a file, and waits for it within a time limit.
+// Runs a program of the build with arguments and extra environment, its
+// standard output going to a file, and waits for it within a time limit.
 #include <string>
 #include <vector>
 
@@ -10,7 +10,8 @@ struct ProgramRun {
     std::string output;
 };
 
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& environment,
+ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment,
                       const std::string& outputFile, int timeLimitSeconds);
 
 std::string readFile(const std::string& path);
