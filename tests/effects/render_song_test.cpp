@@ -12,7 +12,7 @@ namespace {
 // The raw frames of the built-in song's whole render. It changes whenever
 // the song or the engine's arithmetic changes; on purpose only. Regenerate:
 //   build/songtool render --raw -o - | sha256sum
-const char kBuiltInSongRenderSha256[] = "60a371bb3e7d01e0ebb7f79823237c3601282b563f1b83b24f00a5b9a07d1126";
+const char kBuiltInSongRenderSha256[] = "0db16e9229facb4ddb415cc02dece96100a4196dfbe32326a4477dc3762c697a";
 
 // A song whose only activity is a hold of `ticks` automation ticks on bus A:
 // it ends at sample ticks × 1,102.
