@@ -63,15 +63,12 @@ public:
     virtual uint32_t waveOutClose(void* device) = 0;
     // dwFlags as the device has left it, read afresh from memory every time:
     // the device changes it from its own thread.
-    virtual uint32_t readHeaderFlags(const WaveHeader& header) = 0;
+    virtual uint32_t readHeaderFlags(const WaveHeader& header) {
+        return __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE);
+    }
 
     [[noreturn]] virtual void exitProcess(uint32_t code) = 0;
 };
-
-// The fresh read every real device layer uses for readHeaderFlags.
-inline uint32_t loadHeaderFlags(const WaveHeader& header) {
-    return __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE);
-}
 
 // Ends the process through the platform. The compiler cannot see through a
 // virtual call that it never returns, so this says it.

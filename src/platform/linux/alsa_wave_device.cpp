@@ -5,8 +5,12 @@ namespace {
 // ALSA's own buffer behind the two buffers of the player.
 constexpr unsigned kLatencyMicroseconds = 100000;
 
+// The player reads the flags from its own thread while the device thread
+// changes them.
+uint32_t loadFlags(const WaveHeader& header) { return __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE); }
+
 void setFlags(WaveHeader& header, uint32_t set, uint32_t clear) {
-    uint32_t flags = __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE);
+    const uint32_t flags = loadFlags(header);
     __atomic_store_n(&header.dwFlags, (flags & ~clear) | set, __ATOMIC_RELEASE);
 }
 
@@ -70,7 +74,7 @@ uint32_t prepareWaveHeader(WaveHeader& header) {
 }
 
 uint32_t writeWaveHeader(AlsaWaveDevice& device, WaveHeader& header) {
-    const uint32_t flags = loadHeaderFlags(header);
+    const uint32_t flags = loadFlags(header);
     if (!(flags & kHeaderPrepared)) return kWaveUnprepared;
     if (flags & kHeaderInQueue) return kWaveStillPlaying;
     setFlags(header, kHeaderInQueue, kHeaderDone);
@@ -83,7 +87,7 @@ uint32_t writeWaveHeader(AlsaWaveDevice& device, WaveHeader& header) {
 }
 
 uint32_t unprepareWaveHeader(WaveHeader& header) {
-    if (loadHeaderFlags(header) & kHeaderInQueue) return kWaveStillPlaying;
+    if (loadFlags(header) & kHeaderInQueue) return kWaveStillPlaying;
     setFlags(header, 0, kHeaderPrepared);
     return kWaveNoError;
 }

@@ -22,7 +22,6 @@ public:
     uint32_t waveOutWrite(void* device, WaveHeader& header) override;
     uint32_t waveOutUnprepareHeader(void* device, WaveHeader& header) override;
     uint32_t waveOutClose(void* device) override;
-    uint32_t readHeaderFlags(const WaveHeader& header) override { return loadHeaderFlags(header); }
 
     [[noreturn]] void exitProcess(uint32_t code) override;
 
