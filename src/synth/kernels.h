@@ -1,7 +1,14 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "synth/quad.h"
+
+// The numeric building blocks of the signal chain. Every Quad kernel works on
+// four independent lanes in single precision, in exactly the order written:
+// the output must be the same to the bit on every build and platform. The
+// kernels are inline because the channels call them hundreds of times per
+// sample; a call per kernel would cost more than the arithmetic.
 
 struct OscillatorState {
     Quad increment;
@@ -42,14 +49,118 @@ struct QuadPair {
 
 // 2^x, exact to float32 precision and the same on every platform; runs in double.
 double pow2(double x);
-Quad stepOscillator(OscillatorState& s);
-Quad stepEnvelope(EnvelopeState& e);
-// Returns the smoothed input and the input minus it.
-QuadPair smooth(SmootherState& s, Quad x);
-// Returns the new real2 and imag2.
-QuadPair stepResonator(ResonatorState& r, Quad x);
-Quad semitoneRatio(Quad x);
-// Returns sine and cosine.
-QuadPair sinCos(Quad x);
-Quad binomialPower(Quad x, Quad n);
+
+// Advances the noise source of the player context by eight shift-register
+// steps and returns the new state.
 uint32_t nextRandom();
+
+// A triangle between -0.5 and +0.5 whose rising part takes the fraction
+// `limit` of a cycle. The sample returned belongs to the phase before the step.
+inline Quad stepOscillator(OscillatorState& s) {
+    const Quad zero = splat(0.0f);
+    const Quad phase = s.phase;
+    const Quad y = (quadMax(phase, zero) * s.riseSlope + quadMin(phase, zero) * s.fallSlope) - 0.5f;
+    Quad next = phase + s.increment;
+    // One wrap at most: subtracting +0.0 in the other lanes leaves them as they are.
+    next = next - maskAnd(splat(1.0f), maskLess(s.limit, next));
+    s.phase = next;
+    s.output = y;
+    return y;
+}
+
+// Attack until the level passes 1.0, then decay down to the sustain level;
+// a negative attack rate is a release that rests at 0.
+inline Quad stepEnvelope(EnvelopeState& e) {
+    const Quad v = e.level;
+    const Quad a = maskAndNot(e.attackRate, e.decaying);
+    const Quad d = maskAnd(maskAnd(e.decayRate, e.decaying), maskLess(e.sustainLevel, v));
+    const Quad next = (v + a) + d;
+    e.decaying = maskOr(e.decaying, maskLess(splat(1.0f), next));
+    e.level = quadMin(quadMax(next, splat(0.0f)), splat(1.0f));
+    return e.level;
+}
+
+// One-pole low-pass. Returns the smoothed input and the input minus it.
+inline QuadPair smooth(SmootherState& s, Quad x) {
+    const Quad v = (x - s.value) * s.coefficient + s.value;
+    s.value = v;
+    return QuadPair{v, x - v};
+}
+
+// Two complex one-pole stages sharing one pair of coefficients; each state's
+// upper side is held at 1024 so that an unstable filter stays finite.
+// Returns the new real2 and imag2.
+inline QuadPair stepResonator(ResonatorState& r, Quad x) {
+    const Quad limit = splat(1024.0f);
+    const Quad sn = r.sinCoef;
+    const Quad cs = r.cosCoef;
+    const Quad d = r.real1 - x;
+    r.diff1 = d;
+    const Quad real1 = quadMin(x + (d * cs + r.imag1 * sn), limit);
+    r.imag1 = quadMin(r.imag1 * cs - d * sn, limit);
+    r.real1 = real1;
+    const Quad e = r.real2 - real1;
+    const Quad real2 = quadMin(real1 + (e * cs + r.imag2 * sn), limit);
+    r.imag2 = quadMin(r.imag2 * cs - e * sn, limit);
+    r.real2 = real2;
+    return QuadPair{real2, r.imag2};
+}
+
+// (ln 2 / 12)^k / k! for k = 1 to 16, the nearest float32 values.
+constexpr float kSemitoneSeries[16] = {
+    0x1.d93040p-5f,   0x1.b551aap-10f,  0x1.0d721ap-15f,  0x1.f20a9cp-22f,
+    0x1.703afep-28f,  0x1.c5c198p-35f,  0x1.df44b2p-42f,  0x1.baf022p-49f,
+    0x1.6be084p-56f,  0x1.0d08f6p-63f,  0x1.69a8ecp-71f,  0x1.bda8dap-79f,
+    0x1.faece8p-87f,  0x1.0bb6a6p-94f,  0x1.07ea18p-102f, 0x1.e7d144p-111f};
+
+// 2^(x/12) by the exponential series up to the 16th power, no range
+// reduction, for N inputs at once. Each result is exactly what the series
+// gives for its input alone; running them in step lets the processor overlap
+// their chains of multiplications.
+template <size_t N>
+inline void semitoneRatios(const Quad (&x)[N], Quad (&ratios)[N]) {
+    Quad p[N];
+    for (size_t i = 0; i < N; ++i) {
+        ratios[i] = splat(1.0f);
+        p[i] = x[i];
+    }
+    for (float a : kSemitoneSeries) {
+        for (size_t i = 0; i < N; ++i) {
+            ratios[i] = ratios[i] + a * p[i];
+            p[i] = p[i] * x[i];
+        }
+    }
+}
+
+inline Quad semitoneRatio(Quad x) {
+    const Quad in[1] = {x};
+    Quad out[1];
+    semitoneRatios(in, out);
+    return out[0];
+}
+
+// Sine and cosine by their Taylor series to x^7 and x^6, no range reduction:
+// callers pass angles per sample, which stay small for audible frequencies.
+inline QuadPair sinCos(Quad x) {
+    const Quad x2 = x * x;
+    const Quad x3 = x2 * x;
+    const Quad x4 = x2 * x2;
+    const Quad x5 = x2 * x3;
+    const Quad x6 = x3 * x3;
+    const Quad x7 = x3 * x4;
+    const Quad sine = (x + (-1.0f / 6.0f) * x3) + ((1.0f / 120.0f) * x5 + (-1.0f / 5040.0f) * x7);
+    const Quad cosine = ((-1.0f / 2.0f) * x2 + 1.0f) + ((1.0f / 24.0f) * x4 + (-1.0f / 720.0f) * x6);
+    return QuadPair{sine, cosine};
+}
+
+// (1 + x)^n by the binomial series up to the x^4 term.
+inline Quad binomialPower(Quad x, Quad n) {
+    const Quad m1 = n - 1.0f;
+    const Quad m2 = m1 - 1.0f;
+    const Quad m3 = m2 - 1.0f;
+    const Quad t1 = n * x;
+    const Quad t2 = (m1 * x) * t1;
+    const Quad t3 = (m2 * x) * t2;
+    const Quad t4 = (m3 * x) * t3;
+    return ((t1 + 0.5f * t2) + ((1.0f / 6.0f) * t3 + (1.0f / 24.0f) * t4)) + 1.0f;
+}

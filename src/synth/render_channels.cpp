@@ -1,5 +1,86 @@
+#include "player/player_context.h"
+#include "synth/channel_record.h"
 #include "synth/send_slots.h"
 
 SendSlot gSendSlots[5];
 
-void renderChannels() {}
+namespace {
+
+constexpr uint32_t kSendCount = 5;
+// Cycles per sample of 440 Hz: the phase increment at 0 semitones.
+constexpr float kBaseIncrement = 440.0f / 44100.0f;
+// Radians per sample of 440 Hz (2 pi 440 / 44100): the filter angle at 0 semitones.
+constexpr float kBaseAngle = 0x1.00c694p-4f;
+
+// A filter's cutoff in semitones follows the glided pitch, envelope 2 and the LFO.
+Quad filterCutoff(const FilterSlot& f, Quad glided, Quad envelope2, Quad lfo) {
+    return ((glided * f.keyTrack + envelope2 * f.envDepth) + lfo * f.lfoDepth) + f.cutoff;
+}
+
+// One filter path, its cutoff given as a frequency ratio to 440 Hz: the
+// resonator runs on the oscillator mix and its three responses are weighted
+// into the path's output.
+void renderFilter(FilterSlot& f, Quad cutoffRatio, Quad mix) {
+    const Quad angle = cutoffRatio * kBaseAngle;
+    const Quad radius = binomialPower(f.resonance, angle);
+    const QuadPair sc = sinCos(angle);
+    f.resonator.sinCoef = sc.first * radius;
+    f.resonator.cosCoef = sc.second * radius;
+    const QuadPair lowBand = stepResonator(f.resonator, mix);
+    const Quad high = f.resonator.diff1;
+    f.output = (lowBand.first * f.lowPassGain + lowBand.second * f.bandPassGain) + high * f.highPassGain;
+}
+
+// The four lanes of one channel, panned and added into the send slots.
+void renderChannel(ChannelRecord& c, float noise) {
+    stepOscillator(c.lfo);
+    c.lfo.output = stepEnvelope(c.lfoEnvelope) * c.lfo.output;
+    const Quad lfo = c.lfo.output;
+
+    for (EnvelopeState& e : c.envelopes) stepEnvelope(e);
+    const Quad envelope2 = c.envelopes[2].level;
+
+    c.pitchGlide.coefficient = c.glide * c.glide;
+    const Quad glided = smooth(c.pitchGlide, c.pitch).first;
+
+    const Quad pitch = ((envelope2 * c.envPitchDepth + lfo * c.lfoPitchDepth) + c.pitchOffset) + glided;
+    // The three frequency ratios do not depend on one another: they are
+    // evaluated together.
+    const Quad semitones[3] = {
+        pitch,
+        filterCutoff(c.filters[0], glided, envelope2, lfo),
+        filterCutoff(c.filters[1], glided, envelope2, lfo),
+    };
+    Quad ratios[3];
+    semitoneRatios(semitones, ratios);
+    const Quad increment = ratios[0] * kBaseIncrement;
+
+    Quad mix = splat(0.0f);
+    for (OscillatorSlot& osc : c.oscillators) {
+        osc.state.increment = increment * osc.ratio;
+        mix = stepOscillator(osc.state) * osc.gain + mix;
+    }
+    mix = noise * c.noiseLevel + mix;
+
+    renderFilter(c.filters[0], ratios[1], mix);
+    renderFilter(c.filters[1], ratios[2], mix);
+
+    const Quad voice =
+        (c.filters[0].output * c.envelopes[0].level + c.filters[1].output * c.envelopes[1].level) * c.velocityGain;
+    // A positive pan moves the lane to the left.
+    const Quad right = (1.0f - c.pan) * voice;
+    const Quad left = (1.0f + c.pan) * voice;
+    for (uint32_t s = 0; s < kSendCount; ++s) {
+        gSendSlots[s].right = right * c.sendLevels[s] + gSendSlots[s].right;
+        gSendSlots[s].left = left * c.sendLevels[s] + gSendSlots[s].left;
+    }
+}
+
+}  // namespace
+
+void renderChannels() {
+    zeroFill(gSendSlots, sizeof gSendSlots);
+    // The noise state stays below 2^31, so the sample lies in [-0.5, 0.5).
+    gContext.noiseSample = static_cast<float>(static_cast<double>(nextRandom()) * 0x1p-31 - 0.5);
+    for (ChannelRecord& c : gChannels) renderChannel(c, gContext.noiseSample);
+}

@@ -1,8 +1,178 @@
+// songtool info: the figures of a song, found by playing its sequencer
+// without audio.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "player/player_context.h"
+#include "sequencer/song_figures.h"
+#include "song_file.h"
 
-int runInfo(int, char**) {
-    std::fprintf(stderr, "songtool info: not available in this build\n");
-    return 1;
+namespace {
+
+const char kUsage[] =
+    "usage: songtool info [SONG.sgim] [--json]\n"
+    "\n"
+    "Plays the sequencer of a song without rendering audio and prints its\n"
+    "figures: for each of the 26 tracks the sample at which it ends, its last\n"
+    "event and its counts (note-ons, note-offs, parameter sets, preset loads and\n"
+    "patterns for the 24 note tracks; segments, holds, runs and ticks for the two\n"
+    "automation tracks); the sample at which the song ends, and the buffers,\n"
+    "frames and seconds the player plays. Without SONG.sgim: the built-in song.\n"
+    "\n"
+    "  --json   print the figures as one JSON object\n"
+    "  --help   print this help\n";
+
+// 7438444 -> "7,438,444": samples are easier to read in groups.
+std::string grouped(uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+double secondsAt(uint64_t sample) { return static_cast<double>(sample) / kSampleRate; }
+
+std::string trackName(uint32_t i) {
+    if (i >= kNoteTrackCount) return i == 24 ? "bus A" : "bus B";
+    char name[32];
+    std::snprintf(name, sizeof name, "ch %u lane %u", i / 4, i % 4);
+    return name;
+}
+
+std::string lastEvent(int64_t sample) {
+    return sample == kNoEvent ? "-" : grouped(static_cast<uint64_t>(sample));
+}
+
+void printText(const std::string& name, const SongFigures& f) {
+    std::printf("song: %s\n\n", name.c_str());
+    std::printf("%-15s %12s %12s %8s %8s %6s %6s  %s\n", "track", "ends at", "last event", "note-on", "note-off",
+                "param", "preset", "patterns");
+    for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
+        const TrackFigures& t = f.tracks[i];
+        std::printf("%2u %-12s %12s %12s %8u %8u %6u %6u  %u (%u distinct)\n", i, trackName(i).c_str(),
+                    grouped(t.endSample).c_str(), lastEvent(t.lastEventSample).c_str(), t.noteOns, t.noteOffs,
+                    t.paramSets, t.presetLoads, t.patternRefs, t.distinctPatterns);
+    }
+    for (uint32_t i = kNoteTrackCount; i < kTrackCount; ++i) {
+        const TrackFigures& t = f.tracks[i];
+        std::printf("%2u %-12s %12s %12s  %u segments: %u holds, %u runs, %s ticks\n", i, trackName(i).c_str(),
+                    grouped(t.endSample).c_str(), lastEvent(t.lastEventSample).c_str(), t.segments, t.holds,
+                    t.runs, grouped(t.ticks).c_str());
+    }
+    const TrackFigures& s = f.song;
+    std::printf("\nnote events: %s note-ons, %s note-offs, %s parameter sets, %s preset loads\n",
+                grouped(s.noteOns).c_str(), grouped(s.noteOffs).c_str(), grouped(s.paramSets).c_str(),
+                grouped(s.presetLoads).c_str());
+    std::printf("patterns: %s references to %s distinct patterns\n", grouped(s.patternRefs).c_str(),
+                grouped(s.distinctPatterns).c_str());
+    std::printf("scheduler runs: %s\n", grouped(f.schedulerRuns).c_str());
+    if (s.lastEventSample != kNoEvent) {
+        std::printf("last event at sample %s (%.2f s)\n", lastEvent(s.lastEventSample).c_str(),
+                    secondsAt(static_cast<uint64_t>(s.lastEventSample)));
+    } else {
+        std::printf("no events\n");
+    }
+    std::printf("song ends at sample %s (%.2f s), %s frames into buffer %s\n", grouped(s.endSample).c_str(),
+                secondsAt(s.endSample), grouped(s.endSample % kBufferFrames).c_str(),
+                grouped(s.endSample / kBufferFrames + 1).c_str());
+    std::printf("plays %s buffers of %s frames: %s frames, %.2f s\n", grouped(f.buffers).c_str(),
+                grouped(kBufferFrames).c_str(), grouped(f.frames).c_str(), f.seconds);
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonSample(int64_t sample) { return sample == kNoEvent ? "null" : std::to_string(sample); }
+
+void printJsonCounts(const TrackFigures& t, bool notes, bool automation) {
+    if (notes) {
+        std::printf(", \"noteOns\": %u, \"noteOffs\": %u, \"paramSets\": %u, \"presetLoads\": %u, "
+                    "\"patternRefs\": %u, \"distinctPatterns\": %u",
+                    t.noteOns, t.noteOffs, t.paramSets, t.presetLoads, t.patternRefs, t.distinctPatterns);
+    }
+    if (automation) {
+        std::printf(", \"segments\": %u, \"holds\": %u, \"runs\": %u, \"ticks\": %u", t.segments, t.holds, t.runs,
+                    t.ticks);
+    }
+}
+
+void printJson(const std::string& name, const SongFigures& f) {
+    std::printf("{\n  \"song\": %s,\n  \"tracks\": [\n", jsonString(name).c_str());
+    for (uint32_t i = 0; i < kTrackCount; ++i) {
+        const TrackFigures& t = f.tracks[i];
+        const bool note = i < kNoteTrackCount;
+        if (note) {
+            std::printf("    {\"index\": %u, \"kind\": \"note\", \"channel\": %u, \"lane\": %u", i, i / 4, i % 4);
+        } else {
+            std::printf("    {\"index\": %u, \"kind\": \"automation\", \"bus\": \"%s\"", i, i == 24 ? "A" : "B");
+        }
+        std::printf(", \"endSample\": %llu, \"lastEventSample\": %s", static_cast<unsigned long long>(t.endSample),
+                    jsonSample(t.lastEventSample).c_str());
+        printJsonCounts(t, note, !note);
+        std::printf("}%s\n", i + 1 < kTrackCount ? "," : "");
+    }
+    const TrackFigures& s = f.song;
+    std::printf("  ],\n  \"totals\": {\"lastEventSample\": %s", jsonSample(s.lastEventSample).c_str());
+    printJsonCounts(s, true, true);
+    std::printf("},\n");
+    std::printf("  \"schedulerRuns\": %u,\n", f.schedulerRuns);
+    std::printf("  \"endSample\": %llu,\n", static_cast<unsigned long long>(s.endSample));
+    std::printf("  \"endSeconds\": %.6f,\n", secondsAt(s.endSample));
+    std::printf("  \"bufferFrames\": %u,\n", kBufferFrames);
+    std::printf("  \"buffers\": %llu,\n", static_cast<unsigned long long>(f.buffers));
+    std::printf("  \"frames\": %llu,\n", static_cast<unsigned long long>(f.frames));
+    std::printf("  \"seconds\": %.6f\n}\n", f.seconds);
+}
+
+}  // namespace
+
+int runInfo(int argc, char** argv) {
+    const char* path = nullptr;
+    bool json = false;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "songtool info: unknown option '%s'\n%s", arg, kUsage);
+            return 2;
+        } else if (path != nullptr) {
+            std::fprintf(stderr, "songtool info: one song at a time ('%s' and '%s')\n%s", path, arg, kUsage);
+            return 2;
+        } else {
+            path = arg;
+        }
+    }
+    LoadedSong song;
+    if (!loadSong("info", path, song)) return 2;
+    const SongFigures figures = songFigures(song.view);
+    if (json) {
+        printJson(song.name, figures);
+    } else {
+        printText(song.name, figures);
+    }
+    return 0;
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Plays the sequencer of a song from start to end without rendering audio:
+// the note tracks' lane operations are recorded instead of played, and the
+// scheduler runs at the samples at which fillBuffer would run it.
+#include <cstdint>
+#include <vector>
+
+#include "sequencer/track_table.h"
+#include "song/song_view.h"
+
+enum class LaneEventKind : uint8_t { noteOn, noteOff, setParam, loadPreset };
+
+// One lane operation as a note track called it. For a note-on `first` is the
+// note and `second` the velocity; for a parameter set the index and the
+// value; for a preset load `first` is the preset index.
+struct LaneEvent {
+    uint64_t sample;
+    uint32_t channel;
+    uint32_t lane;
+    LaneEventKind kind;
+    uint32_t first;
+    int32_t second;
+};
+
+// One scheduler run: its sample and the samples it lets pass before the next.
+struct SchedulerRun {
+    uint64_t sample;
+    uint32_t samplesToNextEvent;
+};
+
+struct SongSchedule {
+    std::vector<LaneEvent> events;       // in the order they were called
+    std::vector<SchedulerRun> runs;      // every scheduler run, the last one ending the song
+    uint64_t trackEnds[kTrackCount];     // the sample of the run in which each track ended
+    uint64_t endSample;                  // the sample of the run that ended the song
+};
+
+// Sets up the song's automation table and tracks and runs the scheduler until
+// every track has ended. The automation tracks still write their slopes into
+// the vocoder records. Replaces the engine's song and track table, and
+// leaves gLaneEvents as it found it.
+SongSchedule recordSchedule(const SongView& song);

@@ -1,0 +1,44 @@
+#include "song_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "song/song_image.h"
+
+namespace {
+
+bool readFile(const char* path, std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+bool loadSong(const char* command, const char* path, LoadedSong& out) {
+    if (path == nullptr) {
+        out.name = "built-in";
+        out.view = embeddedSong();
+        return true;
+    }
+    out.name = path;
+    errno = 0;
+    if (!readFile(path, out.bytes)) {
+        std::fprintf(stderr, "songtool %s: cannot read %s: %s\n", command, path,
+                     errno != 0 ? std::strerror(errno) : "read error");
+        return false;
+    }
+    std::vector<std::string> errors;
+    if (!readSongImage(out.bytes.data(), out.bytes.size(), path, out.view, errors)) {
+        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        if (errors.empty()) std::fprintf(stderr, "%s: not a usable song image\n", path);
+        return false;
+    }
+    return true;
+}
