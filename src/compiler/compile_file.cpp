@@ -9,7 +9,15 @@ bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTa
     if (!parseSong(path, loader, source, diags)) return false;
     SongTables compiled;
     if (!compileSong(source, compiled, diags)) return false;
+    std::vector<uint8_t> bytes = writeSongImage(compiled.view());
+    // The compiler checks every limit itself; the reader's verdict guards against its own faults.
+    SongView view;
+    std::vector<std::string> refusals;
+    if (!readSongImage(bytes.data(), bytes.size(), path, view, refusals)) {
+        for (const std::string& r : refusals) reportError(diags, {path, 0, 0}, "the compiled image is refused: " + r);
+        return false;
+    }
     tables = compiled;
-    image = writeSongImage(tables.view());
+    image = bytes;
     return true;
 }

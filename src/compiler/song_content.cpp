@@ -63,6 +63,22 @@ std::vector<uint16_t> wordsUntilZero(const ByteSpan& s, size_t& at) {
     return words;
 }
 
+// A segment list: a run's second word is a row and may be 0; only a first word 0 ends the list.
+std::vector<uint16_t> segmentWords(const ByteSpan& s) {
+    std::vector<uint16_t> words;
+    for (size_t at = 0; at + 1 < s.size;) {
+        uint16_t w = readWord(s.data + at);
+        at += 2;
+        if (w == 0) break;
+        words.push_back(w);
+        if (!(w & 0x8000) && at + 1 < s.size) {
+            words.push_back(readWord(s.data + at));
+            at += 2;
+        }
+    }
+    return words;
+}
+
 std::vector<uint8_t> codesUntil(const ByteSpan& s, uint32_t width, uint32_t stop) {
     std::vector<uint8_t> codes;
     BitCursor in{s.data, s.size};
@@ -107,10 +123,8 @@ SongContent decodeSong(const SongView& song) {
         for (uint16_t row = 0; row < 1879; ++row)
             if (keys.read(1)) c.keyframes[band].push_back({row, static_cast<uint8_t>(keys.read(4))});
     }
-    for (int bus = 0; bus < 2; ++bus) {
-        size_t start = 0;
-        c.segments[bus] = wordsUntilZero(song.section[bus == 0 ? kSEGA : kSEGB], start);
-    }
+    c.segments[0] = segmentWords(song.section[kSEGA]);
+    c.segments[1] = segmentWords(song.section[kSEGB]);
     c.message = codesUntil(song.section[kMSGT], 7, 0);
     c.glyphLine = codesUntil(song.section[kGLYC], 6, 63);
     c.paramExponents = bytesOf(song, kPEXP);

@@ -126,7 +126,7 @@ SongTables randomSong(std::mt19937& rng) {
             if (chance(rng, 50)) {
                 words(t.bytes[id], static_cast<uint16_t>(0x8000 | pick(rng, 1, 32767)));
             } else {
-                uint16_t first = static_cast<uint16_t>(pick(rng, 0, 1878));
+                uint16_t first = static_cast<uint16_t>(chance(rng, 20) ? 0 : pick(rng, 0, 1878));
                 words(t.bytes[id], static_cast<uint16_t>(pick(rng, 1, 1879 - first)));
                 words(t.bytes[id], first);
             }

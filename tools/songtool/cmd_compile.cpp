@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "compiler/compile_file.h"
+#include "sequencer/song_figures.h"
 #include "song/song_view.h"
 
 namespace {
@@ -59,6 +60,12 @@ int runCompile(int argc, char** argv) {
             std::printf("%s %8zu bytes\n", sectionTag(id), tables.bytes[id].size());
         }
         std::printf("image %6zu bytes\n", image.size());
+        SongFigures f = songFigures(tables.view());
+        const TrackFigures& s = f.song;
+        std::printf("\n%u note-ons, %u note-offs, %u parameter sets, %u preset loads\n", s.noteOns, s.noteOffs,
+                    s.paramSets, s.presetLoads);
+        std::printf("%u pattern references to %u distinct patterns\n", s.patternRefs, s.distinctPatterns);
+        std::printf("plays %.2f s (%llu buffers)\n", f.seconds, static_cast<unsigned long long>(f.buffers));
     }
     return 0;
 }
