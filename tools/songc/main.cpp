@@ -18,12 +18,9 @@ int main(int argc, char** argv) {
     }
     SongTables tables;
     std::vector<uint8_t> image;
-    Diagnostics diags;
-    bool ok = compileSongFile(source, fileLoader(), tables, image, diags);
-    for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
-    if (!ok) return 1;
-    FILE* f = std::fopen(output.c_str(), "wb");
-    if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size() || std::fclose(f) != 0) {
+    int errors = 0;
+    if (!compileAndReport(source, tables, image, errors)) return 1;
+    if (!writeBytesToFile(output, image)) {
         std::fprintf(stderr, "songc: cannot write %s\n", output.c_str());
         return 1;
     }

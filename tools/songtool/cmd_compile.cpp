@@ -41,17 +41,13 @@ int runCompile(int argc, char** argv) {
     }
     SongTables tables;
     std::vector<uint8_t> image;
-    Diagnostics diags;
-    bool ok = compileSongFile(input, fileLoader(), tables, image, diags);
-    for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
-    if (!ok) {
-        std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", diags.errorCount, output.c_str());
+    int errors = 0;
+    if (!compileAndReport(input, tables, image, errors)) {
+        std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", errors, output.c_str());
         return 2;
     }
-    FILE* f = std::fopen(output.c_str(), "wb");
-    if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size() || std::fclose(f) != 0) {
+    if (!writeBytesToFile(output, image)) {
         std::fprintf(stderr, "songtool compile: cannot write %s\n", output.c_str());
-        if (f) std::remove(output.c_str());
         return 1;
     }
     if (stats) {
