@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compile_helpers.h"
+#include "compiler/decompiler.h"
 #include "compiler/param_names.h"
 #include "song/song_builder.h"
 
@@ -117,4 +118,19 @@ TEST(Encoding, AutomationCurvesKeyframesAndSegments) {
     // A fitted curve puts the smallest gain on level 1 and the largest on 15.
     EXPECT_EQ(c.keyframes[2], (std::vector<ContentKeyframe>{{5, 1}, {9, 15}, {20, 0}}));
     EXPECT_EQ(c.segments[0], (std::vector<uint16_t>{0x8000 | 32767, 0x8000 | (40000 - 32767), 5, 3, 0x8000 | 5, 1, 0}));
+}
+
+TEST(Encoding, MasterLevelIsItsOwnLaneAndDecompilesAsSuch) {
+    CompileResult r = compileText("master\n  at 0 level 2\n  at 40000 level 0.125\nend\n");
+    ASSERT_TRUE(r.ok) << r.messages();
+    std::vector<std::vector<ContentEvent>> played = playedEvents(decodeSong(r.tables.view()));
+    ASSERT_EQ(played[23].size(), 3u);  // the wait past the longest delay is split by repeating the level
+    EXPECT_EQ(played[23][0].index, 1);
+    EXPECT_EQ(played[23][0].value, 32);
+    EXPECT_EQ(played[23][0].delay + played[23][1].delay, 40000u);
+    EXPECT_EQ(played[23][2].value, 2);
+    std::string source = decompileSong(r.tables.view());
+    EXPECT_NE(source.find("master\n  at 0 level 2\n  at 32766 level 2\n  at 40000 level 0.125\nend\n"), std::string::npos)
+        << source;
+    EXPECT_EQ(compileText(source).image, r.image);
 }
