@@ -10,11 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    // Includes name more in-memory copies of the same text, so that cycles and
-    // bad paths are exercised without touching the disk.
+    // The main file is the input; other files inside the song folder are empty,
+    // so include paths and cycles back to the main file are exercised without
+    // touching the disk (and without a tree of copies of the input).
     SourceLoader loader = [&text](const std::string& path, std::string& out) {
-        if (path.rfind("song/", 0) != 0 || path.size() > 64) return false;
-        out = text;
+        if (path.rfind("song/", 0) != 0) return false;
+        out = path == "song/main.txt" ? text : std::string();
         return true;
     };
     SongTables tables;
