@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the fuzz target over the song image reader with clang's libFuzzer and
-# the address and undefined-behaviour sanitizers, and runs it for a short,
-# seeded while. Fails on any crash, sanitizer report or broken round trip.
+# Builds the fuzz targets over the song image reader and over the song
+# compiler with clang's libFuzzer and the address and undefined-behaviour
+# sanitizers, and runs each for a short, seeded while. Fails on any crash,
+# sanitizer report or broken round trip.
 #
 # Usage: scripts/fuzz.sh [--image SONG.sgim] [--time SECONDS] [--seed N]
 #   --image   a song image to add to the starting inputs (scripts/test.sh
 #             passes the built-in one); without it the fixtures alone seed
-#   --time    how long to fuzz, default 30 seconds
+#   --time    how long to fuzz each target, default 30 seconds
 #   --seed    the fuzzer's random seed, default 1
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ while [ $# -gt 0 ]; do
     --image) image=$2; shift 2 ;;
     --time) seconds=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "fuzz.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -42,4 +43,14 @@ echo "fuzz.sh: fuzzing the song image reader for ${seconds}s (seed $seed)"
 "$out/song_reader_fuzz" "$out/corpus" "$out/seeds" \
   -seed="$seed" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 \
   -artifact_prefix="$out/artifacts/"
+echo "fuzz.sh: building the song compiler's fuzz target"
+mkdir -p "$out/compiler_seeds" "$out/compiler_corpus"
+"$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  fuzz/compiler_fuzz.cpp src/compiler/*.cpp "${song_sources[@]}" -o "$out/compiler_fuzz"
+cp song/*.txt song/examples/*.txt "$out/compiler_seeds/"
+
+echo "fuzz.sh: fuzzing the song compiler for ${seconds}s (seed $seed)"
+"$out/compiler_fuzz" "$out/compiler_corpus" "$out/compiler_seeds" \
+  -seed="$seed" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$out/artifacts/compiler-"
 echo "fuzz.sh: no crash"
