@@ -1,8 +1,64 @@
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "compiler/compile_file.h"
+#include "song/song_view.h"
 
-int runCompile(int, char**) {
-    std::fprintf(stderr, "songtool compile: not available in this build\n");
-    return 1;
+namespace {
+
+const char kUsage[] =
+    "usage: songtool compile SONG.txt -o SONG.sgim [--stats]\n"
+    "  Compiles song source (see docs/song-format.md) into a song image.\n"
+    "  --stats  print the size of every section\n";
+
+}  // namespace
+
+int runCompile(int argc, char** argv) {
+    std::string input, output;
+    bool stats = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            output = argv[++i];
+        } else if (std::strcmp(argv[i], "--stats") == 0) {
+            stats = true;
+        } else if (argv[i][0] != '-' && input.empty()) {
+            input = argv[i];
+        } else {
+            std::fprintf(stderr, "songtool compile: unexpected argument '%s'\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    if (input.empty() || output.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    SongTables tables;
+    std::vector<uint8_t> image;
+    Diagnostics diags;
+    bool ok = compileSongFile(input, fileLoader(), tables, image, diags);
+    for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+    if (!ok) {
+        std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", diags.errorCount, output.c_str());
+        return 2;
+    }
+    FILE* f = std::fopen(output.c_str(), "wb");
+    if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "songtool compile: cannot write %s\n", output.c_str());
+        if (f) std::remove(output.c_str());
+        return 1;
+    }
+    if (stats) {
+        for (int i = 0; i < kSectionCount; ++i) {
+            SectionId id = tables.order[i];
+            std::printf("%s %8zu bytes\n", sectionTag(id), tables.bytes[id].size());
+        }
+        std::printf("image %6zu bytes\n", image.size());
+    }
+    return 0;
 }

@@ -1,0 +1,13 @@
+#pragma once
+// The whole way from a song source file to image bytes, as the tools use it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/diagnostics.h"
+#include "compiler/song_parser.h"
+#include "song/song_tables.h"
+
+// Parses and compiles; `tables` and `image` are filled only when there is no error.
+bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTables& tables,
+                     std::vector<uint8_t>& image, Diagnostics& diags);

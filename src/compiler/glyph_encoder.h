@@ -1,0 +1,10 @@
+#pragma once
+// Encodes the picture data: the glyph table and the glyph line through the characters' glyphs.
+#include "compiler/diagnostics.h"
+#include "compiler/song_source.h"
+#include "song/song_tables.h"
+
+constexpr int kGlyphCount = 48;
+
+// Writes GLYT and GLYC.
+void encodeGlyphs(const SongSource& song, SongTables& out, Diagnostics& diags);

@@ -1,0 +1,299 @@
+#include "compiler/song_compiler.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "compiler/automation_encoder.h"
+#include "compiler/glyph_encoder.h"
+#include "compiler/param_names.h"
+#include "compiler/pattern_encoder.h"
+#include "song/bit_writer.h"
+#include "song/song_builder.h"
+
+namespace {
+
+constexpr int kPresetCount = 15;
+constexpr int kMasterTrack = 4 * 5 + 3;
+
+struct Compiler {
+    Compiler(const SongSource& s, SongTables& o, Diagnostics& d) : song(s), out(o), diags(d) {}
+    const SongSource& song;
+    SongTables& out;
+    Diagnostics& diags;
+    int8_t exponents[kParamCount] = {};
+    PresetBytes presets = PresetBytes(kPresetCount * kParamCount, 0);
+    std::map<std::string, int> instrumentSlots;
+
+    int8_t quantize(const ParamValue& v) {
+        if (v.raw) return static_cast<int8_t>(v.byte);
+        Quantized q = quantizeParam(v.index, v.value, v.unit, exponents[v.index]);
+        if (!q.problem.empty()) {
+            reportError(diags, v.pos, std::string(paramName(v.index)) + " " + q.problem);
+        } else if (!q.fits) {
+            std::string low = formatParam(v.index, -128, exponents[v.index]);
+            std::string high = formatParam(v.index, 127, exponents[v.index]);
+            reportWarning(diags, v.pos, std::string("the value of ") + paramName(v.index) + " does not fit; it takes " +
+                                            (low.empty() ? "byte -128" : low) + " to " + (high.empty() ? "byte 127" : high) +
+                                            " and was clamped to " + (q.byte < 0 ? low : high));
+        }
+        return static_cast<int8_t>(q.byte);
+    }
+
+    void rawTable(const RawTable& table, SectionId id, const void* defaults, size_t size) {
+        std::vector<uint8_t>& bytes = out.bytes[id];
+        if (!table.given) {
+            const uint8_t* p = static_cast<const uint8_t*>(defaults);
+            bytes.assign(p, p + size);
+            return;
+        }
+        bytes.clear();
+        for (int64_t v : table.values) bytes.push_back(static_cast<uint8_t>(v));
+        bytes.resize(size, 0);
+    }
+
+    void tables() {
+        rawTable(song.paramExponents, kPEXP, kParamExponents, kParamCount);
+        std::memcpy(exponents, out.bytes[kPEXP].data(), kParamCount);
+        rawTable(song.vocoderExponents, kVEXP, kVocoderExponents, 22);
+        rawTable(song.vocoderA, kVOCA, kVocoderMantissas, 22);
+        rawTable(song.vocoderB, kVOCB, kVocoderMantissas, 22);
+        rawTable(song.reverbPrimes, kRVPR, kReverbPrimes, 24);
+        if (song.sectionOrder.given && song.sectionOrder.values.size() == kSectionCount) {
+            for (int i = 0; i < kSectionCount; ++i) out.order[i] = static_cast<SectionId>(song.sectionOrder.values[i]);
+        } else {
+            for (int i = 0; i < kSectionCount; ++i) out.order[i] = static_cast<SectionId>(i);
+        }
+    }
+
+    void instruments() {
+        bool taken[kPresetCount] = {};
+        std::map<std::string, const InstrumentDef*> byName;
+        for (const InstrumentDef& def : song.instruments) {
+            if (def.slot >= 0) {
+                if (taken[def.slot]) reportError(diags, def.pos, "preset " + std::to_string(def.slot) + " is already taken");
+                taken[def.slot] = true;
+            }
+        }
+        int nextFree = 0;
+        for (const InstrumentDef& def : song.instruments) {
+            int slot = def.slot;
+            if (slot < 0) {
+                while (nextFree < kPresetCount && taken[nextFree]) ++nextFree;
+                if (nextFree == kPresetCount) {
+                    reportError(diags, def.pos, "a 16th instrument: a song holds 15 presets (0 to 14)");
+                    continue;
+                }
+                slot = nextFree;
+                taken[slot] = true;
+            }
+            if (instrumentSlots.count(def.name)) {
+                reportError(diags, def.pos, "instrument '" + def.name + "' is already defined");
+                continue;
+            }
+            instrumentSlots[def.name] = slot;
+            int8_t* bytes = presets.data() + kParamCount * slot;
+            if (!def.like.empty()) {
+                auto base = instrumentSlots.find(def.like);
+                if (base == instrumentSlots.end() || base->second == slot)
+                    reportError(diags, def.likePos, "unknown instrument '" + def.like + "'; 'like' names an instrument defined above");
+                else
+                    std::memcpy(bytes, presets.data() + kParamCount * base->second, kParamCount);
+            }
+            for (const ParamValue& v : def.params) bytes[v.index] = quantize(v);
+        }
+        out.bytes[kPRST].assign(reinterpret_cast<const uint8_t*>(presets.data()),
+                                reinterpret_cast<const uint8_t*>(presets.data()) + presets.size());
+    }
+
+    std::string instrumentList() const {
+        std::string names;
+        for (const auto& [name, slot] : instrumentSlots) names += (names.empty() ? "" : ", ") + name;
+        return names.empty() ? "none" : names;
+    }
+
+    // The events of a pattern with their delays in ticks.
+    std::vector<PackedEvent> flatten(const PatternDef& def) {
+        int64_t step = def.step ? def.step : (song.step ? song.step : kDefaultStep);
+        int64_t velocity = def.velocity >= 0 ? def.velocity : (song.velocity >= 0 ? song.velocity : kDefaultVelocity);
+        std::vector<PackedEvent> events;
+        for (const StepLine& line : def.lines) {
+            int64_t length = line.steps * step;
+            if (line.events.empty()) {
+                if (events.empty()) {
+                    reportError(diags, line.pos,
+                                "pattern '" + def.name + "' starts with a rest, but a pattern's first event plays at its start; "
+                                "begin it with an event or move the rest to the end of the pattern before it");
+                    return events;
+                }
+                events.back().delay += length;
+                continue;
+            }
+            for (const EventDef& e : line.events) {
+                PackedEvent p;
+                p.pos = e.pos;
+                p.longDelay = e.longDelay;
+                switch (e.kind) {
+                    case EventKind::NoteOn:
+                        p.command = 0;
+                        p.note = e.note;
+                        p.velocity = e.velocity >= 0 ? e.velocity : velocity;
+                        break;
+                    case EventKind::NoteOff:
+                        p.command = 1;
+                        break;
+                    case EventKind::SetParam:
+                        p.command = 2;
+                        p.index = static_cast<uint8_t>(e.param.index);
+                        p.value = quantize(e.param);
+                        break;
+                    case EventKind::LoadPreset: {
+                        p.command = 3;
+                        int index = e.presetIndex;
+                        if (!e.instrument.empty()) {
+                            auto it = instrumentSlots.find(e.instrument);
+                            if (it == instrumentSlots.end()) {
+                                reportError(diags, e.param.pos, "unknown instrument '" + e.instrument +
+                                                                    "'; defined are: " + instrumentList());
+                                index = 0;
+                            } else {
+                                index = it->second;
+                            }
+                        }
+                        p.index = static_cast<uint8_t>(index);
+                        break;
+                    }
+                }
+                events.push_back(p);
+            }
+            events.back().delay = length;
+        }
+        return events;
+    }
+
+    std::vector<uint8_t> packPattern(const PatternDef& def) {
+        std::vector<PackedEvent> events = flatten(def);
+        PatternHeader header = smallestHeader(events);
+        if (def.hasHeader)
+            header = {def.header[0], def.header[1], def.header[2], def.header[3]};
+        return encodePattern(events, header, presets, def.hasHeader ? def.headerPos : def.pos, diags);
+    }
+
+    std::vector<uint8_t> masterPattern() {
+        std::vector<PackedEvent> events;
+        int64_t previous = 0;
+        for (const MasterEvent& m : song.master) {
+            if (events.empty() && m.tick != 0)
+                reportError(diags, m.pos, "the master level is first set at tick 0 (until then the song is silent)");
+            if (!events.empty()) {
+                if (m.tick <= previous) {
+                    reportError(diags, m.pos, "master levels follow each other in time; tick " + std::to_string(m.tick) +
+                                                  " is not after the one before");
+                    continue;
+                }
+                events.back().delay = m.tick - previous;
+            }
+            PackedEvent p;
+            p.command = 2;
+            p.index = 1;
+            p.value = quantize(m.level);
+            p.pos = m.pos;
+            events.push_back(p);
+            previous = m.tick;
+        }
+        return encodePattern(events, PatternHeader{}, presets, song.masterPos, diags);
+    }
+
+    void tracks() {
+        std::map<std::string, const PatternDef*> byName;
+        for (const PatternDef& def : song.patterns) {
+            if (byName.count(def.name)) reportError(diags, def.pos, "pattern '" + def.name + "' is already defined");
+            else byName[def.name] = &def;
+        }
+        std::vector<const TrackDef*> lanes(24, nullptr);
+        for (const TrackDef& t : song.tracks) {
+            int index = 4 * t.channel + t.lane;
+            if (lanes[index]) {
+                reportError(diags, t.pos, "track " + std::to_string(t.channel) + " " + std::to_string(t.lane) + " is already given");
+                continue;
+            }
+            if (index == kMasterTrack && song.hasMaster) {
+                reportError(diags, t.pos, "track 5 3 plays the master block; give the master level there instead");
+                continue;
+            }
+            lanes[index] = &t;
+        }
+        std::map<std::string, std::vector<uint8_t>> packed;
+        std::map<std::string, uint16_t> placed;  // pattern bytes -> offset
+        std::vector<uint8_t>& area = out.bytes[kPATT];
+        area = {0xFF, 0xFF};
+        std::vector<uint8_t>& lists = out.bytes[kSEQL];
+        lists.clear();
+        auto place = [&](const std::vector<uint8_t>& bytes, const SourcePos& pos) -> uint16_t {
+            std::string key(bytes.begin(), bytes.end());
+            auto it = placed.find(key);
+            if (it != placed.end()) return it->second;
+            size_t offset = area.size();
+            area.insert(area.end(), bytes.begin(), bytes.end());
+            if (offset > 65535) {
+                reportError(diags, pos, "the pattern area holds more than 65,535 bytes; patterns past that cannot be reached");
+                offset = 0;
+            }
+            placed[key] = static_cast<uint16_t>(offset);
+            return static_cast<uint16_t>(offset);
+        };
+        auto word = [&](uint16_t w) {
+            lists.push_back(static_cast<uint8_t>(w));
+            lists.push_back(static_cast<uint8_t>(w >> 8));
+        };
+        for (int index = 0; index < 24; ++index) {
+            if (index == kMasterTrack && song.hasMaster) {
+                word(place(masterPattern(), song.masterPos));
+            } else if (lanes[index]) {
+                for (const PatternRef& ref : lanes[index]->patterns) {
+                    auto def = byName.find(ref.name);
+                    if (def == byName.end()) {
+                        reportError(diags, ref.pos, "unknown pattern '" + ref.name + "'");
+                        continue;
+                    }
+                    auto bytes = packed.find(ref.name);
+                    if (bytes == packed.end()) bytes = packed.emplace(ref.name, packPattern(*def->second)).first;
+                    uint16_t offset = place(bytes->second, ref.pos);
+                    for (int64_t r = 0; r < ref.repeat; ++r) word(offset);
+                }
+            }
+            word(0);
+        }
+        if (area.size() > 65535)
+            reportError(diags, song.tracks.empty() ? song.masterPos : song.tracks.back().pos,
+                        "the pattern area is " + std::to_string(area.size()) + " bytes; it holds at most 65,535");
+        for (const PatternDef& def : song.patterns)
+            if (!packed.count(def.name)) reportWarning(diags, def.pos, "pattern '" + def.name + "' is never played");
+    }
+
+    void message() {
+        BitWriter w;
+        for (char c : song.message) w.write(static_cast<uint8_t>(c), 7);
+        w.write(0, 7);
+        out.bytes[kMSGT] = w.bytes();
+    }
+
+    void run() {
+        tables();
+        instruments();
+        tracks();
+        encodeKeyframes(song.bands, out, diags);
+        encodeSegments(song.segments[0], 0, out, diags);
+        encodeSegments(song.segments[1], 1, out, diags);
+        message();
+        encodeGlyphs(song, out, diags);
+    }
+};
+
+}  // namespace
+
+bool compileSong(const SongSource& song, SongTables& out, Diagnostics& diags) {
+    Compiler c(song, out, diags);
+    c.run();
+    return diags.errorCount == 0;
+}

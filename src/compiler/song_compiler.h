@@ -1,0 +1,14 @@
+#pragma once
+// Checks a parsed song and encodes it into the tables of a song image.
+#include "compiler/diagnostics.h"
+#include "compiler/song_source.h"
+#include "song/song_tables.h"
+
+// Fills `out` and returns true when the song has no errors; warnings may be reported either way.
+bool compileSong(const SongSource& song, SongTables& out, Diagnostics& diags);
+
+// The defaults of a song that does not give them.
+constexpr int64_t kDefaultStep = 4;
+constexpr int64_t kDefaultVelocity = 100;
+constexpr float kDefaultCurveBase = 44.0f;
+constexpr float kDefaultCurveStep = 5.0f;
