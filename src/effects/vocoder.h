@@ -39,5 +39,11 @@ extern VocoderShared gVocoderShared;
 extern VocoderBus gVocoderBusA;
 extern VocoderBus gVocoderBusB;
 
+// The 22 stored values of a bus, mantissa × 2^exponent with the song's
+// shared exponent table.
+VocoderSettings expandVocoderSettings(const int8_t* mantissas);
+// The centre angles of the 16 bands: a geometric series from baseAngle, each
+// step rounded to a float.
+void bandAngles(const VocoderSettings& settings, float angles[16]);
 void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus);
 void renderVocoder();

@@ -1,8 +1,217 @@
+// songtool render: the exact frames the player would hand to the device, as
+// a WAVE file or raw PCM, as fast as the machine allows.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "player/player_context.h"
+#include "player/render_song.h"
+#include "song/song_image.h"
+#include "wav_header.h"
 
-int runRender(int, char**) {
-    std::fprintf(stderr, "songtool render: not available in this build\n");
-    return 1;
+static_assert(std::endian::native == std::endian::little, "frames are written as they lie in memory");
+
+namespace {
+
+const char kUsage[] =
+    "usage: songtool render [SONG.sgim] -o OUT.wav [--raw] [--seconds N]\n"
+    "\n"
+    "Renders the frames the player would play (default: the built-in song) into\n"
+    "a WAVE file: PCM, 2 channels, 44,100 Hz, 16 bits.\n"
+    "\n"
+    "  -o FILE      where to write; '-' writes to standard output\n"
+    "  --raw        headerless PCM frames, left sample first\n"
+    "  --seconds N  stop after N seconds of audio (whole frames)\n"
+    "  --help       this text\n";
+
+struct Options {
+    const char* songPath = nullptr;
+    const char* outPath = nullptr;
+    bool raw = false;
+    bool limited = false;
+    uint64_t frameLimit = 0;
+};
+
+// Returns 0 when the arguments are sound, else prints why and returns 2.
+int parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "-o" && i + 1 < argc) {
+            o.outPath = argv[++i];
+        } else if (arg == "--raw") {
+            o.raw = true;
+        } else if (arg == "--seconds" && i + 1 < argc) {
+            char* end = nullptr;
+            const double seconds = std::strtod(argv[++i], &end);
+            if (*argv[i] == '\0' || *end != '\0' || !(seconds >= 0.0) || seconds > 1e9) {
+                std::fprintf(stderr, "songtool render: --seconds needs a number of seconds, not '%s'\n", argv[i]);
+                return 2;
+            }
+            o.limited = true;
+            o.frameLimit = static_cast<uint64_t>(std::floor(seconds * kSampleRate));
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "songtool render: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        } else if (o.songPath == nullptr) {
+            o.songPath = argv[i];
+        } else {
+            std::fprintf(stderr, "songtool render: more than one song given\n%s", kUsage);
+            return 2;
+        }
+    }
+    if (o.outPath == nullptr) {
+        std::fprintf(stderr, "songtool render: no output given (-o OUT.wav, or -o - for standard output)\n%s", kUsage);
+        return 2;
+    }
+    return 0;
+}
+
+bool readFile(const char* path, std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+// The output: standard output, or a temporary file beside the target that
+// takes the target's name only once everything is written.
+struct Output {
+    FILE* file = nullptr;
+    std::string tempPath;
+
+    bool open(const char* target) {
+        if (std::strcmp(target, "-") == 0) {
+            file = stdout;
+            return true;
+        }
+        tempPath = std::string(target) + ".XXXXXX";
+        const int fd = mkstemp(tempPath.data());
+        if (fd < 0) return false;
+        file = fdopen(fd, "wb");
+        if (file == nullptr) {
+            close(fd);
+            std::remove(tempPath.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool commit(const char* target) {
+        if (file == stdout) return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+        const bool written = std::fclose(file) == 0;
+        file = nullptr;
+        // mkstemp makes the file private; give it the usual permissions.
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(tempPath.c_str(), 0666 & ~mask);
+        if (written && std::rename(tempPath.c_str(), target) == 0) return true;
+        std::remove(tempPath.c_str());
+        return false;
+    }
+
+    void discard() {
+        if (file == nullptr || file == stdout) return;
+        std::fclose(file);
+        std::remove(tempPath.c_str());
+    }
+};
+
+void showProgress(uint64_t done, uint64_t total) {
+    constexpr int kWidth = 40;
+    const int filled = total == 0 ? kWidth : static_cast<int>(done * kWidth / total);
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %7.2f s", filled, "########################################",
+                 kWidth - filled, "", total == 0 ? 100 : static_cast<int>(done * 100 / total),
+                 static_cast<double>(done) / kSampleRate);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int runRender(int argc, char** argv) {
+    Options o;
+    if (int status = parseOptions(argc, argv, o); status != 0) return status;
+
+    std::vector<uint8_t> image;
+    SongView song = embeddedSong();
+    if (o.songPath != nullptr) {
+        if (!readFile(o.songPath, image)) {
+            std::fprintf(stderr, "songtool render: cannot read %s: %s\n", o.songPath, std::strerror(errno));
+            return 2;
+        }
+        std::vector<std::string> errors;
+        if (!readSongImage(image.data(), image.size(), o.songPath, song, errors)) {
+            for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+            return 2;
+        }
+    }
+
+    uint64_t total = static_cast<uint64_t>(countPlayedBuffers(song)) * kBufferFrames;
+    if (o.limited && o.frameLimit < total) total = o.frameLimit;
+    if (!o.raw && total > kMaxWavFrames) {
+        std::fprintf(stderr, "songtool render: %llu frames do not fit in a WAVE file; use --raw or --seconds\n",
+                     static_cast<unsigned long long>(total));
+        return 2;
+    }
+
+    Output out;
+    if (!out.open(o.outPath)) {
+        std::fprintf(stderr, "songtool render: cannot create a file beside %s: %s\n", o.outPath, std::strerror(errno));
+        return 1;
+    }
+    bool ok = true;
+    if (!o.raw) {
+        const auto header = wavHeader(static_cast<uint32_t>(total));
+        ok = std::fwrite(header.data(), 1, header.size(), out.file) == header.size();
+    }
+
+    const bool progress = isatty(STDERR_FILENO) != 0;
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t written = 0;
+    int shownPercent = -1;
+    if (ok && total > 0) {
+        renderSong(song, [&](const uint32_t* frames, uint32_t count) {
+            const uint32_t take = total - written < count ? static_cast<uint32_t>(total - written) : count;
+            if (std::fwrite(frames, 4, take, out.file) != take) {
+                ok = false;
+                return false;
+            }
+            written += take;
+            const int percent = static_cast<int>(written * 100 / total);
+            if (progress && percent != shownPercent) {
+                shownPercent = percent;
+                showProgress(written, total);
+            }
+            return written < total;
+        });
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (progress) std::fputc('\n', stderr);
+
+    if (!ok || !out.commit(o.outPath)) {
+        const int error = errno;
+        out.discard();
+        std::fprintf(stderr, "songtool render: writing %s failed: %s\n", o.outPath, std::strerror(error));
+        return 1;
+    }
+    const double seconds = static_cast<double>(written) / kSampleRate;
+    std::fprintf(stderr, "%llu frames, %.2f s of audio, rendered at %.1fx real time\n",
+                 static_cast<unsigned long long>(written), seconds, elapsed > 0 ? seconds / elapsed : 0.0);
+    return 0;
 }
