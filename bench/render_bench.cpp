@@ -86,4 +86,3 @@ BENCHMARK(BM_RenderBusySong)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
