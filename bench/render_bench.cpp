@@ -11,7 +11,6 @@
 #include "player/render_song.h"
 #include "song/song_builder.h"
 #include "song/song_image.h"
-#include "synth/flush_to_zero.h"
 #include "synth/send_slots.h"
 
 namespace {
@@ -35,7 +34,6 @@ SongTables busySong() {
 }
 
 void renderWhole(benchmark::State& state, const SongView& song) {
-    enableFlushToZero();
     uint64_t frames = 0;
     for (auto _ : state) {
         frames = 0;
@@ -46,7 +44,7 @@ void renderWhole(benchmark::State& state, const SongView& song) {
         });
     }
     using benchmark::Counter;
-    state.counters["ns_per_frame"] = Counter(frames * 1e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["per_frame"] = Counter(static_cast<double>(frames), Counter::kIsIterationInvariantRate | Counter::kInvert);
     state.counters["x_real_time"] = Counter(static_cast<double>(frames) / kSampleRate, Counter::kIsIterationInvariantRate);
     state.counters["frames"] = static_cast<double>(frames);
 }
@@ -62,7 +60,6 @@ void BM_RenderBusySong(benchmark::State& state) {
 // busy song, to see where a frame's time goes.
 template <void (*stage)()>
 void BM_Stage(benchmark::State& state) {
-    enableFlushToZero();
     const SongTables tables = busySong();
     startEngine(tables.view());
     std::vector<uint32_t> buffer(kBufferFrames);
@@ -85,4 +82,3 @@ BENCHMARK(BM_RenderBuiltInSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderBusySong)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -5,7 +5,7 @@ set -euo pipefail
 kind=${1:-test}
 packages=(build-essential cmake pkg-config libasound2-dev)
 if [ "$kind" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,6 @@
 
 #include "player/engine.h"
 #include "player/player_context.h"
-#include "sequencer/track_table.h"
 
 uint32_t renderSong(const SongView& song, const BufferSink& sink) {
     startEngine(song);
@@ -23,20 +22,4 @@ uint32_t renderSong(const SongView& song, const BufferSink& sink) {
         std::swap(current, next);
     }
     return buffers;
-}
-
-uint32_t countPlayedBuffers(const SongView& song) {
-    startEngine(song);
-    const LaneEvents saved = gLaneEvents;
-    gLaneEvents = {[](uint32_t, uint32_t, uint32_t, uint32_t) {}, [](uint32_t, uint32_t) {},
-                   [](uint32_t, uint32_t, uint32_t, int32_t) {}, [](uint32_t, uint32_t, uint32_t) {}};
-    uint64_t endSample = 0;
-    for (;;) {
-        advanceTracks();
-        if (gContext.songEnded != 0) break;
-        endSample += gContext.samplesToNextEvent;
-    }
-    gLaneEvents = saved;
-    const uint64_t buffers = endSample / kBufferFrames + 1;
-    return buffers < 2 ? 2 : static_cast<uint32_t>(buffers);
 }

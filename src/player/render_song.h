@@ -14,6 +14,3 @@ using BufferSink = std::function<bool(const uint32_t* frames, uint32_t count)>;
 // reports the end. Returns the number of buffers handed to the sink.
 uint32_t renderSong(const SongView& song, const BufferSink& sink);
 
-// The number of buffers the player queues for the song, found by running the
-// scheduler alone, without rendering a sample.
-uint32_t countPlayedBuffers(const SongView& song);

@@ -1,6 +1,8 @@
 #include "song/song_builder.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "song/song_image.h"
 
@@ -143,6 +145,10 @@ void SongBuilder::setColumn(uint32_t column, float base, float step) {
 }
 
 void SongBuilder::setPreset(uint32_t preset, const std::vector<int8_t>& bytes51) {
+    if (preset >= 15 || bytes51.size() != 51) {
+        throw std::invalid_argument("a preset is one of 15, with 51 parameter bytes; got preset " +
+                                    std::to_string(preset) + " with " + std::to_string(bytes51.size()));
+    }
     std::memcpy(t_.bytes[kPRST].data() + 51 * preset, bytes51.data(), 51);
 }
 

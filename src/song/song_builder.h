@@ -47,6 +47,7 @@ public:
     struct Keyframe { uint32_t position; uint32_t value; };
     void setKeyframes(const std::vector<std::vector<Keyframe>>& columns);
     void setColumn(uint32_t column, float base, float step);
+    // Throws std::invalid_argument unless preset is 0 to 14 and there are 51 bytes.
     void setPreset(uint32_t preset, const std::vector<int8_t>& bytes51);
     void setMessage(const std::string& text);
     void setGlyphCodes(const std::vector<uint8_t>& codes);

@@ -3,6 +3,7 @@
 
 #include "engine_fixture.h"
 #include "player/render_song.h"
+#include "sequencer/song_figures.h"
 #include "sha256.h"
 #include "song/song_image.h"
 
@@ -11,7 +12,7 @@ namespace {
 // The raw frames of the built-in song's whole render. It changes whenever
 // the song or the engine's arithmetic changes; on purpose only. Regenerate:
 //   build/songtool render --raw -o - | sha256sum
-const char kBuiltInSongRenderSha256[] = "60a371bb3e7d01e0ebb7f79823237c3601282b563f1b83b24f00a5b9a07d1126";
+const char kBuiltInSongRenderSha256[] = "0db16e9229facb4ddb415cc02dece96100a4196dfbe32326a4477dc3762c697a";
 
 // A song whose only activity is a hold of `ticks` automation ticks on bus A:
 // it ends at sample ticks × 1,102.
@@ -68,7 +69,7 @@ TEST(FillBuffer, TheBufferInWhichTheSongEndsIsCompletedAndTheNextIsLeftAlone) {
         const std::vector<uint32_t> frames = renderAll(tables.view(), played);
         EXPECT_EQ(played, c.playedBuffers) << c.ticks << " ticks";
         EXPECT_EQ(frames.size(), static_cast<size_t>(c.playedBuffers) * kBufferFrames);
-        EXPECT_EQ(countPlayedBuffers(tables.view()), c.playedBuffers) << c.ticks << " ticks";
+        EXPECT_EQ(songFigures(tables.view()).buffers, c.playedBuffers) << c.ticks << " ticks";
     }
 }
 
@@ -88,12 +89,15 @@ TEST(FillBuffer, ASongEndingBeforeItsFirstFrameSoundsInBufferAAndLeavesBSilent) 
 }
 
 TEST(RenderSong, BuiltInSongMatchesItsGoldenDigestAndLength) {
-    uint32_t buffers = 0;
-    const std::vector<uint32_t> frames = renderAll(embeddedSong(), buffers);
-    EXPECT_EQ(buffers, countPlayedBuffers(embeddedSong()));
-    EXPECT_EQ(frames.size(), static_cast<size_t>(buffers) * kBufferFrames);
     Sha256 digest;
-    digest.add(frames.data(), frames.size() * sizeof(uint32_t));
+    uint64_t frames = 0;
+    const uint32_t buffers = renderSong(embeddedSong(), [&](const uint32_t* f, uint32_t n) {
+        digest.add(f, n * sizeof(uint32_t));
+        frames += n;
+        return true;
+    });
+    EXPECT_EQ(buffers, songFigures(embeddedSong()).buffers) << "songtool info counts other buffers";
+    EXPECT_EQ(frames, static_cast<uint64_t>(buffers) * kBufferFrames);
     EXPECT_EQ(digest.hex(), kBuiltInSongRenderSha256) << "update the golden only for an intended change";
 }
 

@@ -76,7 +76,7 @@ protected:
 TEST_F(SongtoolRender, WaveFileHoldsTheRenderedFramesBehindAStandardHeader) {
     const fs::path wav = dir_ / "out.wav";
     ASSERT_EQ(songtool("render --seconds 0.1 -o " + wav.string()).status, 0) << lastStderr();
-    EXPECT_NE(lastStderr().find("4410 frames"), std::string::npos) << lastStderr();
+    EXPECT_NE(lastStderr().find("4410 frames (0.10 s)"), std::string::npos) << lastStderr();
     const std::string file = readAll(wav);
     ASSERT_EQ(file.size(), 44u + 4410u * 4u);
     EXPECT_EQ(file.substr(0, 4), "RIFF");

@@ -110,3 +110,40 @@ TEST(Scheduler, AutomationTracksFireAfterTheNoteTracks) {
     EXPECT_EQ(gGateSeen, std::vector<float>{0.0f});
     EXPECT_EQ(gVocoderShared.toneLevelSlope[0], -0.0011f);
 }
+
+TEST(Scheduler, EachTrackKeepsItsOwnTimeAmongOthers) {
+    struct Part {
+        uint32_t channel;
+        uint32_t lane;
+        PatternWriter pattern;
+    };
+    const std::vector<Part> parts = {
+        {0, 0, PatternWriter(60, 3, 90, 0).noteOn(61, 90, 3).noteOff(0).noteOn(67, 90, 40).noteOff(5)},
+        {1, 1, PatternWriter(40, 0, 70, 0).noteOn(40, 70, 1).noteOff(1).noteOn(40, 70, 1).noteOff(2)},
+        {3, 1, PatternWriter(0, 0, 0, 0).longDelays(true).setParam(1, 9, 1200).loadPreset(4, 0).noteOff(7)},
+        {5, 3, PatternWriter(50, 5, 10, 6).noteOn(81, 73, 0).noteOn(50, 10, 31).noteOff(32)},
+    };
+    SongBuilder together;
+    for (const Part& p : parts) {
+        const uint16_t offset = together.addPattern(p.pattern);
+        together.setSequence(p.channel, p.lane, {offset, offset});
+    }
+    together.setSegments(0, {0x8000 | 5, 20, 3});
+    const PlayedSong all = play(together);
+
+    for (const Part& p : parts) {
+        SCOPED_TRACE(testing::Message() << p.channel << "." << p.lane);
+        SongBuilder alone;
+        const uint16_t offset = alone.addPattern(p.pattern);
+        alone.setSequence(p.channel, p.lane, {offset, offset});
+        const PlayedSong solo = play(alone);
+        Events mine;
+        for (const LaneEvent& e : all.schedule.events) {
+            if (e.channel == p.channel && e.lane == p.lane) mine.push_back(describe(e));
+        }
+        EXPECT_EQ(mine, describe(solo.schedule.events));
+        const uint32_t track = 4 * p.channel + p.lane;
+        EXPECT_EQ(all.schedule.trackEnds[track], solo.schedule.trackEnds[track]);
+    }
+    EXPECT_EQ(all.schedule.trackEnds[24], 25 * 1102u);
+}

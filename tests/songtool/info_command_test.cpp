@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "sequencer/song_figures.h"
+#include "song/song_builder.h"
 #include "song/song_image.h"
 
 namespace {
@@ -25,14 +28,25 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// Test cases may run side by side in separate processes: each gets its own files.
+std::string tempFile(const char* what) {
+    return testing::TempDir() + "songtool_info_" + std::to_string(getpid()) + "_" + what;
+}
+
 Outcome songtool(const std::string& args) {
-    const std::string dir = testing::TempDir();
-    const std::string out = dir + "songtool_info_out.txt";
-    const std::string err = dir + "songtool_info_err.txt";
+    const std::string out = tempFile("out.txt");
+    const std::string err = tempFile("err.txt");
     const std::string command = std::string(BINARY_DIR) + "/songtool " + args + " >" + out + " 2>" + err;
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+size_t lineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 }  // namespace
 
@@ -47,8 +61,42 @@ TEST(InfoCommand, JsonFiguresAreTheSequencersOwn) {
     EXPECT_EQ(run.out.back(), '\n');
 }
 
+TEST(InfoCommand, ReadsASongFile) {
+    SongBuilder song;
+    const uint16_t p = song.addPattern(PatternWriter(60, 0, 100, 0).noteOn(60, 100, 7).noteOff(0));
+    song.setSequence(5, 0, {p, p, p, p, p, p, p});
+    song.setSegments(1, {0x8000 | 10});
+    const std::string file = tempFile("song.sgim");
+    writeFile(file, song.image());
+    const SongTables tables = song.tables();
+    const SongFigures figures = songFigures(tables.view());
+    ASSERT_EQ(figures.song.endSample, 49 * 1378u);
+
+    const Outcome json = songtool("info --json " + file);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"endSample\": 67522,\n"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"buffers\": 8,\n"), std::string::npos);
+    const Outcome text = songtool("info " + file);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("song ends at sample 67,522 (1.53 s), 5,810 frames into buffer 8\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("plays 8 buffers of 8,816 frames: 70,528 frames, 1.60 s\n"), std::string::npos);
+}
+
+TEST(InfoCommand, RefusesEachFaultOnItsOwnLine) {
+    SongBuilder song;
+    song.setSequence(0, 0, {song.addPattern(PatternWriter(0, 0, 0, 0).setParam(12, 1, 1))});
+    song.setSegments(0, {0x8000});
+    const std::string file = tempFile("faulty.sgim");
+    writeFile(file, song.image());
+    const Outcome run = songtool("info " + file);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lineCount(run.err), 2u) << run.err;
+}
+
 TEST(InfoCommand, RefusesBadUseAndBadFiles) {
-    const std::string garbage = testing::TempDir() + "songtool_info_garbage.sgim";
+    const std::string garbage = tempFile("garbage.sgim");
     std::ofstream(garbage) << "not a song image";
     struct Case {
         std::string args;
@@ -58,7 +106,7 @@ TEST(InfoCommand, RefusesBadUseAndBadFiles) {
         {"info --bogus", "--bogus"},
         {"info a.sgim b.sgim", "one song at a time"},
         {"info /nonexistent/song.sgim", "/nonexistent/song.sgim"},
-        {"info " + garbage, "songtool_info_garbage.sgim"},
+        {"info " + garbage, garbage.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

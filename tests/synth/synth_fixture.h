@@ -9,6 +9,7 @@
 #include "player/player_context.h"
 #include "song/song_builder.h"
 #include "synth/channel_record.h"
+#include "synth/flush_to_zero.h"
 #include "synth/send_slots.h"
 
 // A bright test instrument: every oscillator, both filters with all three
@@ -37,6 +38,8 @@ constexpr uint32_t kPlainPreset = 3;
 class SynthTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The recorded values hold only with flush-to-zero, as the test main sets it.
+        ASSERT_EQ(_mm_getcsr() & 0x8800u, 0x8800u);
         SongBuilder builder;
         builder.setPreset(kBrightPreset, kPresetBright);
         builder.setPreset(kPlainPreset, kPresetPlain);

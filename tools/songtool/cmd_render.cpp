@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,8 @@
 #include "commands.h"
 #include "player/player_context.h"
 #include "player/render_song.h"
-#include "song/song_image.h"
+#include "sequencer/song_figures.h"
+#include "song_file.h"
 #include "wav_header.h"
 
 static_assert(std::endian::native == std::endian::little, "frames are written as they lie in memory");
@@ -79,15 +81,12 @@ int parseOptions(int argc, char** argv, Options& o) {
     return 0;
 }
 
-bool readFile(const char* path, std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
+// The temporary file being written, removed if the user interrupts.
+char gTempPathOnInterrupt[4096];
+
+void removeTempAndExit(int signal) {
+    if (gTempPathOnInterrupt[0] != '\0') unlink(gTempPathOnInterrupt);
+    _exit(128 + signal);
 }
 
 // The output: standard output, or a temporary file beside the target that
@@ -104,6 +103,11 @@ struct Output {
         tempPath = std::string(target) + ".XXXXXX";
         const int fd = mkstemp(tempPath.data());
         if (fd < 0) return false;
+        if (tempPath.size() < sizeof gTempPathOnInterrupt) {
+            std::memcpy(gTempPathOnInterrupt, tempPath.c_str(), tempPath.size() + 1);
+            std::signal(SIGINT, removeTempAndExit);
+            std::signal(SIGTERM, removeTempAndExit);
+        }
         file = fdopen(fd, "wb");
         if (file == nullptr) {
             close(fd);
@@ -121,7 +125,10 @@ struct Output {
         const mode_t mask = umask(0);
         umask(mask);
         chmod(tempPath.c_str(), 0666 & ~mask);
-        if (written && std::rename(tempPath.c_str(), target) == 0) return true;
+        if (written && std::rename(tempPath.c_str(), target) == 0) {
+            gTempPathOnInterrupt[0] = '\0';
+            return true;
+        }
         std::remove(tempPath.c_str());
         return false;
     }
@@ -148,21 +155,12 @@ int runRender(int argc, char** argv) {
     Options o;
     if (int status = parseOptions(argc, argv, o); status != 0) return status;
 
-    std::vector<uint8_t> image;
-    SongView song = embeddedSong();
-    if (o.songPath != nullptr) {
-        if (!readFile(o.songPath, image)) {
-            std::fprintf(stderr, "songtool render: cannot read %s: %s\n", o.songPath, std::strerror(errno));
-            return 2;
-        }
-        std::vector<std::string> errors;
-        if (!readSongImage(image.data(), image.size(), o.songPath, song, errors)) {
-            for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-            return 2;
-        }
-    }
+    LoadedSong loaded;
+    if (!loadSong("render", o.songPath, loaded)) return 2;
+    const SongView& song = loaded.view;
 
-    uint64_t total = static_cast<uint64_t>(countPlayedBuffers(song)) * kBufferFrames;
+    const SongFigures figures = songFigures(song);
+    uint64_t total = figures.frames;
     if (o.limited && o.frameLimit < total) total = o.frameLimit;
     if (!o.raw && total > kMaxWavFrames) {
         std::fprintf(stderr, "songtool render: %llu frames do not fit in a WAVE file; use --raw or --seconds\n",
@@ -204,6 +202,13 @@ int runRender(int argc, char** argv) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (progress) std::fputc('\n', stderr);
 
+    if (ok && written != total) {
+        // The header already promised `total` frames: never leave a file that lies.
+        out.discard();
+        std::fprintf(stderr, "songtool render: the song played %llu frames, not the %llu its figures give\n",
+                     static_cast<unsigned long long>(written), static_cast<unsigned long long>(total));
+        return 1;
+    }
     if (!ok || !out.commit(o.outPath)) {
         const int error = errno;
         out.discard();
@@ -211,7 +216,8 @@ int runRender(int argc, char** argv) {
         return 1;
     }
     const double seconds = static_cast<double>(written) / kSampleRate;
-    std::fprintf(stderr, "%llu frames, %.2f s of audio, rendered at %.1fx real time\n",
-                 static_cast<unsigned long long>(written), seconds, elapsed > 0 ? seconds / elapsed : 0.0);
+    std::fprintf(stderr, "%llu frames (%.2f s) of a %.2f s song, rendered at %.1fx real time\n",
+                 static_cast<unsigned long long>(written), seconds, figures.seconds,
+                 elapsed > 0 ? seconds / elapsed : 0.0);
     return 0;
 }

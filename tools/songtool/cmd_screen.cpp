@@ -1,8 +1,118 @@
+// songtool screen: one console picture exactly as the player writes it.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "player/player_context.h"
+#include "song_file.h"
+#include "visual/capture_console.h"
+#include "visual/frame_composer.h"
 
-int runScreen(int, char**) {
-    std::fprintf(stderr, "songtool screen: not available in this build\n");
-    return 1;
+namespace {
+
+const char kUsage[] =
+    "usage: songtool screen [SONG.sgim] [--size WxH] [--frame F] [--lines]\n"
+    "\n"
+    "Writes to standard output the characters of console picture F (the first\n"
+    "picture is 1) for a window W columns wide and H rows high, exactly as the\n"
+    "player writes them: W x H - 1 bytes, no line breaks, the bottom-right cell\n"
+    "left out. The picture depends only on F, the window and the song's message\n"
+    "and glyph tables. A window of more than 131,072 cells is drawn as the rows\n"
+    "that fit; a window of fewer than two rows gives no picture.\n"
+    "\n"
+    "  SONG.sgim   the song image to use (default: the built-in song)\n"
+    "  --size WxH  the window, 1 to 65535 each way (default 80x25)\n"
+    "  --frame F   the picture number, 1 to 4294967295 (default 1)\n"
+    "  --lines     end every row with a line break, for reading\n";
+
+struct ScreenOptions {
+    const char* songFile = nullptr;
+    uint32_t width = 80;
+    uint32_t rows = 25;
+    uint32_t frame = 1;
+    bool lines = false;
+};
+
+// A whole decimal number from low to high, nothing else.
+bool parseNumber(const char* text, unsigned long long low, unsigned long long high, uint32_t& out) {
+    if (*text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+    out = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool parseSize(const char* text, uint32_t& width, uint32_t& rows) {
+    const char* x = std::strchr(text, 'x');
+    if (x == nullptr) return false;
+    const std::string columns(text, x);
+    return parseNumber(columns.c_str(), 1, 65535, width) && parseNumber(x + 1, 1, 65535, rows);
+}
+
+// Returns -1 when the options are sound, else the exit status.
+int parseOptions(int argc, char** argv, ScreenOptions& options) {
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (std::strcmp(arg, "--lines") == 0) {
+            options.lines = true;
+        } else if (std::strcmp(arg, "--size") == 0 && hasValue) {
+            if (!parseSize(argv[++i], options.width, options.rows)) {
+                std::fprintf(stderr, "songtool screen: bad size '%s': expected WxH, e.g. 80x25\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(arg, "--frame") == 0 && hasValue) {
+            if (!parseNumber(argv[++i], 1, 4294967295ull, options.frame)) {
+                std::fprintf(stderr, "songtool screen: bad frame '%s': expected 1 to 4294967295\n", argv[i]);
+                return 2;
+            }
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "songtool screen: unknown or incomplete option '%s'\n%s", arg, kUsage);
+            return 2;
+        } else if (options.songFile == nullptr) {
+            options.songFile = arg;
+        } else {
+            std::fprintf(stderr, "songtool screen: more than one song image given\n%s", kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int runScreen(int argc, char** argv) {
+    ScreenOptions options;
+    const int status = parseOptions(argc, argv, options);
+    if (status >= 0) return status;
+
+    LoadedSong song;
+    if (!loadSong("screen", options.songFile, song)) return 2;
+
+    gSong = song.view;
+    zeroFill(&gContext, sizeof gContext);
+    gContext.frameCount = options.frame - 1;
+    CaptureConsole console(static_cast<int32_t>(options.width), static_cast<int32_t>(options.rows));
+    drawScreen(console);
+    if (gContext.frameBytes == 0) {
+        std::fprintf(stderr, "songtool screen: a window of fewer than two rows shows no picture\n");
+    } else if (gContext.consoleRows < options.rows) {
+        std::fprintf(stderr, "songtool screen: only the top %u rows of the window fit the picture buffer\n",
+                     gContext.consoleRows);
+    }
+
+    const std::string out = options.lines ? pictureRows(console.written, options.width) : console.written;
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "songtool screen: cannot write the picture: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the fuzz target over the song image reader with clang's libFuzzer and
+# the address and undefined-behaviour sanitizers, and runs it for a short,
+# seeded while. Fails on any crash, sanitizer report or broken round trip.
+#
+# Usage: scripts/fuzz.sh [--image SONG.sgim] [--time SECONDS] [--seed N]
+#   --image   a song image to add to the starting inputs (scripts/test.sh
+#             passes the built-in one); without it the fixtures alone seed
+#   --time    how long to fuzz, default 30 seconds
+#   --seed    the fuzzer's random seed, default 1
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+image="" seconds=30 seed=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --image) image=$2; shift 2 ;;
+    --time) seconds=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "fuzz.sh: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+
+out=build/fuzz
+mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
+cxx=${FUZZ_CXX:-clang++}
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests)
+song_sources=(src/song/*.cpp)
+
+echo "fuzz.sh: building the fuzz target in $out"
+"$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  fuzz/song_reader_fuzz.cpp "${song_sources[@]}" -o "$out/song_reader_fuzz"
+"$cxx" "${flags[@]}" fuzz/make_seeds.cpp tests/song/fixture_song.cpp "${song_sources[@]}" -o "$out/make_seeds"
+
+"$out/make_seeds" "$out/seeds"
+if [ -n "$image" ]; then
+  cp "$image" "$out/seeds/built_in.sgim"
+fi
+
+echo "fuzz.sh: fuzzing the song image reader for ${seconds}s (seed $seed)"
+"$out/song_reader_fuzz" "$out/corpus" "$out/seeds" \
+  -seed="$seed" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 \
+  -artifact_prefix="$out/artifacts/"
+echo "fuzz.sh: no crash"

@@ -1,0 +1,43 @@
+#include <vector>
+
+#include "frame_fixture.h"
+#include "player/engine.h"
+#include "song/song_image.h"
+
+namespace {
+
+// The picture borrows the noise source between buffers; the sound must not
+// notice. Renders the first buffers of a song whose lane plays the noise
+// preset, once with a frame drawn before every refill as the player does,
+// and once without.
+enum class Between { nothing, frame };
+
+std::vector<uint32_t> renderFirstBuffers(const SongView& song, Between between) {
+    constexpr int kBuffers = 6;
+    std::vector<uint32_t> audio(kBuffers * kBufferFrames);
+    startEngine(song);
+    CaptureConsole console(64, 20);
+    for (int b = 0; b < kBuffers; ++b) {
+        if (b >= 2 && between == Between::frame) drawScreen(console);
+        fillBuffer(audio.data() + b * kBufferFrames, kBufferBytes);
+    }
+    return audio;
+}
+
+class AudioWithPictures : public FrameTest {};
+
+TEST_F(AudioWithPictures, DrawingBetweenBuffersLeavesTheSoundUnchanged) {
+    SongBuilder builder;
+    const uint16_t noise = builder.addPattern(PatternWriter(60, 0, 127, 0).loadPreset(14, 0).noteOn(60, 127, 40));
+    builder.setSequence(0, 0, {noise});
+    const SongTables tables = builder.tables();
+    const std::vector<uint32_t> plain = renderFirstBuffers(tables.view(), Between::nothing);
+    EXPECT_EQ(plain, renderFirstBuffers(tables.view(), Between::frame));
+    EXPECT_EQ(gContext.frameCount, 4u);
+}
+
+TEST_F(AudioWithPictures, BuiltInSongSoundsTheSameWithPictures) {
+    EXPECT_EQ(renderFirstBuffers(embeddedSong(), Between::nothing), renderFirstBuffers(embeddedSong(), Between::frame));
+}
+
+}  // namespace
