@@ -1,5 +1,7 @@
 #include "compiler/compile_file.h"
 
+#include <cstdio>
+
 #include "compiler/song_compiler.h"
 #include "song/song_image.h"
 
@@ -9,7 +11,32 @@ bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTa
     if (!parseSong(path, loader, source, diags)) return false;
     SongTables compiled;
     if (!compileSong(source, compiled, diags)) return false;
+    std::vector<uint8_t> bytes = writeSongImage(compiled.view());
+    // The compiler checks every limit itself; the reader's verdict guards against its own faults.
+    SongView view;
+    std::vector<std::string> refusals;
+    if (!readSongImage(bytes.data(), bytes.size(), path, view, refusals)) {
+        for (const std::string& r : refusals) reportError(diags, {path, 0, 0}, "the compiled image is refused: " + r);
+        return false;
+    }
     tables = compiled;
-    image = writeSongImage(tables.view());
+    image = bytes;
     return true;
+}
+
+bool compileAndReport(const std::string& path, SongTables& tables, std::vector<uint8_t>& image, int& errorCount) {
+    Diagnostics diags;
+    bool ok = compileSongFile(path, fileLoader(), tables, image, diags);
+    for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+    errorCount = diags.errorCount;
+    return ok;
+}
+
+bool writeBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) == 0 && written) return true;
+    std::remove(path.c_str());
+    return false;
 }

@@ -2,31 +2,22 @@
 
 #include <string>
 
+#include "compiler/numbered_slots.h"
 #include "compiler/source_lines.h"
 #include "song/bit_writer.h"
 
 void encodeGlyphs(const SongSource& song, SongTables& out, Diagnostics& diags) {
-    bool taken[kGlyphCount] = {};
     int codeOf[256];
     for (int& c : codeOf) c = -1;
     out.bytes[kGLYT].assign(3 * kGlyphCount, 0);
-    for (const GlyphDef& g : song.glyphs) {
-        if (g.code < 0) continue;
-        if (taken[g.code]) reportError(diags, g.pos, "glyph code " + std::to_string(g.code) + " is already taken");
-        taken[g.code] = true;
-    }
-    int nextFree = 0;
-    for (const GlyphDef& g : song.glyphs) {
-        int code = g.code;
-        if (code < 0) {
-            while (nextFree < kGlyphCount && taken[nextFree]) ++nextFree;
-            if (nextFree == kGlyphCount) {
-                reportError(diags, g.pos, "a 49th glyph: the font holds 48 glyphs (codes 0 to 47)");
-                continue;
-            }
-            code = nextFree;
-            taken[code] = true;
-        }
+    std::vector<SlotRequest> requests;
+    for (const GlyphDef& g : song.glyphs) requests.push_back({g.code, g.pos});
+    std::vector<int> codes =
+        assignSlots(requests, kGlyphCount, "glyph code", "a 49th glyph: the font holds 48 glyphs (codes 0 to 47)", diags);
+    for (size_t i = 0; i < song.glyphs.size(); ++i) {
+        const GlyphDef& g = song.glyphs[i];
+        int code = codes[i];
+        if (code < 0) continue;
         if (g.character) {
             if (codeOf[*g.character] >= 0)
                 reportError(diags, g.pos, "character '" + escapeText(std::string(1, static_cast<char>(*g.character)), '\'') +

@@ -105,9 +105,12 @@ std::string formatParam(int index, int byte, int exponent) {
     switch (paramUnit(index)) {
         case ParamUnit::Time: {
             double samples = std::exp2(-v);
-            if (samples >= 0.01 * kSampleRate) {
+            if (samples >= kSampleRate) {
                 std::snprintf(text, sizeof text, "%.6g", samples / kSampleRate);
                 unit = "s";
+            } else if (samples >= kSampleRate / 1000) {
+                std::snprintf(text, sizeof text, "%.6g", samples * 1000 / kSampleRate);
+                unit = "ms";
             } else {
                 std::snprintf(text, sizeof text, "%.6g", samples);
                 unit = "samples";

@@ -6,6 +6,7 @@
 
 #include "compiler/automation_encoder.h"
 #include "compiler/glyph_encoder.h"
+#include "compiler/numbered_slots.h"
 #include "compiler/param_names.h"
 #include "compiler/pattern_encoder.h"
 #include "song/bit_writer.h"
@@ -67,26 +68,14 @@ struct Compiler {
     }
 
     void instruments() {
-        bool taken[kPresetCount] = {};
-        std::map<std::string, const InstrumentDef*> byName;
-        for (const InstrumentDef& def : song.instruments) {
-            if (def.slot >= 0) {
-                if (taken[def.slot]) reportError(diags, def.pos, "preset " + std::to_string(def.slot) + " is already taken");
-                taken[def.slot] = true;
-            }
-        }
-        int nextFree = 0;
-        for (const InstrumentDef& def : song.instruments) {
-            int slot = def.slot;
-            if (slot < 0) {
-                while (nextFree < kPresetCount && taken[nextFree]) ++nextFree;
-                if (nextFree == kPresetCount) {
-                    reportError(diags, def.pos, "a 16th instrument: a song holds 15 presets (0 to 14)");
-                    continue;
-                }
-                slot = nextFree;
-                taken[slot] = true;
-            }
+        std::vector<SlotRequest> requests;
+        for (const InstrumentDef& def : song.instruments) requests.push_back({def.slot, def.pos});
+        std::vector<int> slots =
+            assignSlots(requests, kPresetCount, "preset", "a 16th instrument: a song holds 15 presets (0 to 14)", diags);
+        for (size_t i = 0; i < song.instruments.size(); ++i) {
+            const InstrumentDef& def = song.instruments[i];
+            int slot = slots[i];
+            if (slot < 0) continue;
             if (instrumentSlots.count(def.name)) {
                 reportError(diags, def.pos, "instrument '" + def.name + "' is already defined");
                 continue;

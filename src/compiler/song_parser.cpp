@@ -332,7 +332,7 @@ private:
                 error(e.pos, "unknown event '" + t.text + "'; expected a note (C-4, F#2, n60), off, set, load or long");
             return k + 1;
         }
-        if (note > 255 + (int64_t{1} << 25)) {
+        if (note > 255 + (int64_t{1} << 25) - 1) {
             error(e.pos, "note " + t.text + " is out of range; notes go up to 255 + 2^25 - 1");
             return k + 1;
         }
@@ -504,8 +504,8 @@ private:
         }
         double v;
         std::string unit;
-        if (parseNumberWithUnit(text, v, unit) && unit.empty() && std::fabs(v) < 3.0e38) {
-            float f = static_cast<float>(v);
+        float f = 0;
+        if (parseNumberWithUnit(text, v, unit) && unit.empty() && std::isfinite(f = static_cast<float>(v))) {
             std::memcpy(&bits, &f, 4);
             return true;
         }

@@ -1,38 +1,27 @@
-// Builds the song image that the programs embed, and refuses to write one
-// that the image reader would not accept.
+// Builds the song image that the programs embed, from the song's source.
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
-#include <vector>
 
-#include "hand_made_song.h"
-#include "song/song_image.h"
+#include "compiler/compile_file.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::strcmp(argv[1], "-o") != 0) {
-        std::fprintf(stderr, "usage: songc -o OUT.sgim\n");
+    std::string source = "song/song.txt", output;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) output = argv[++i];
+        else if (argv[i][0] != '-') source = argv[i];
+        else output.clear(), i = argc;
+    }
+    if (output.empty()) {
+        std::fprintf(stderr, "usage: songc [SONG.txt] -o OUT.sgim   (default source: song/song.txt)\n");
         return 2;
     }
-    const char* path = argv[2];
+    SongTables tables;
     std::vector<uint8_t> image;
-    try {
-        image = handMadeSong().image();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "songc: cannot build the song: %s\n", e.what());
-        return 1;
-    }
-    SongView view;
-    std::vector<std::string> faults;
-    if (!readSongImage(image.data(), image.size(), path, view, faults)) {
-        std::fprintf(stderr, "songc: the built song image is refused by the reader:\n");
-        for (const std::string& f : faults) std::fprintf(stderr, "  %s\n", f.c_str());
-        return 1;
-    }
-    FILE* f = std::fopen(path, "wb");
-    if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "songc: cannot write %s\n", path);
-        if (f) std::remove(path);
+    int errors = 0;
+    if (!compileAndReport(source, tables, image, errors)) return 1;
+    if (!writeBytesToFile(output, image)) {
+        std::fprintf(stderr, "songc: cannot write %s\n", output.c_str());
         return 1;
     }
     return 0;

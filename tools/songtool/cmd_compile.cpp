@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "compiler/compile_file.h"
+#include "sequencer/song_figures.h"
 #include "song/song_view.h"
 
 namespace {
@@ -40,17 +41,13 @@ int runCompile(int argc, char** argv) {
     }
     SongTables tables;
     std::vector<uint8_t> image;
-    Diagnostics diags;
-    bool ok = compileSongFile(input, fileLoader(), tables, image, diags);
-    for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
-    if (!ok) {
-        std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", diags.errorCount, output.c_str());
+    int errors = 0;
+    if (!compileAndReport(input, tables, image, errors)) {
+        std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", errors, output.c_str());
         return 2;
     }
-    FILE* f = std::fopen(output.c_str(), "wb");
-    if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size() || std::fclose(f) != 0) {
+    if (!writeBytesToFile(output, image)) {
         std::fprintf(stderr, "songtool compile: cannot write %s\n", output.c_str());
-        if (f) std::remove(output.c_str());
         return 1;
     }
     if (stats) {
@@ -59,6 +56,12 @@ int runCompile(int argc, char** argv) {
             std::printf("%s %8zu bytes\n", sectionTag(id), tables.bytes[id].size());
         }
         std::printf("image %6zu bytes\n", image.size());
+        SongFigures f = songFigures(tables.view());
+        const TrackFigures& s = f.song;
+        std::printf("\n%u note-ons, %u note-offs, %u parameter sets, %u preset loads\n", s.noteOns, s.noteOffs,
+                    s.paramSets, s.presetLoads);
+        std::printf("%u pattern references to %u distinct patterns\n", s.patternRefs, s.distinctPatterns);
+        std::printf("plays %.2f s (%llu buffers)\n", f.seconds, static_cast<unsigned long long>(f.buffers));
     }
     return 0;
 }
