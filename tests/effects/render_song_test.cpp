@@ -12,7 +12,7 @@ namespace {
 // The raw frames of the built-in song's whole render. It changes whenever
 // the song or the engine's arithmetic changes; on purpose only. Regenerate:
 //   build/songtool render --raw -o - | sha256sum
-const char kBuiltInSongRenderSha256[] = "0db16e9229facb4ddb415cc02dece96100a4196dfbe32326a4477dc3762c697a";
+const char kBuiltInSongRenderSha256[] = "0d20a66868df648c6a55955cbedfb2f07c07d68cfff65078533e4449a3238112";
 
 // A song whose only activity is a hold of `ticks` automation ticks on bus A:
 // it ends at sample ticks × 1,102.
