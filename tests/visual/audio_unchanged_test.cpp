@@ -3,6 +3,7 @@
 #include "frame_fixture.h"
 #include "player/engine.h"
 #include "song/song_image.h"
+#include "synth/kernels.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ namespace {
 // notice. Renders the first buffers of a song whose lane plays the noise
 // preset, once with a frame drawn before every refill as the player does,
 // and once without.
-enum class Between { nothing, frame };
+enum class Between { nothing, frame, noiseDraw };
 
 std::vector<uint32_t> renderFirstBuffers(const SongView& song, Between between) {
     constexpr int kBuffers = 6;
@@ -19,6 +20,7 @@ std::vector<uint32_t> renderFirstBuffers(const SongView& song, Between between) 
     CaptureConsole console(64, 20);
     for (int b = 0; b < kBuffers; ++b) {
         if (b >= 2 && between == Between::frame) drawScreen(console);
+        if (b >= 2 && between == Between::noiseDraw) nextRandom();
         fillBuffer(audio.data() + b * kBufferFrames, kBufferBytes);
     }
     return audio;
@@ -30,14 +32,21 @@ TEST_F(AudioWithPictures, DrawingBetweenBuffersLeavesTheSoundUnchanged) {
     SongBuilder builder;
     const uint16_t noise = builder.addPattern(PatternWriter(60, 0, 127, 0).loadPreset(14, 0).noteOn(60, 127, 40));
     builder.setSequence(0, 0, {noise});
+    // The master level, without which every frame is silent.
+    builder.setSequence(5, 3, {builder.addPattern(PatternWriter(0, 0, 0, 0).setParam(1, 32, 40))});
     const SongTables tables = builder.tables();
     const std::vector<uint32_t> plain = renderFirstBuffers(tables.view(), Between::nothing);
     EXPECT_EQ(plain, renderFirstBuffers(tables.view(), Between::frame));
     EXPECT_EQ(gContext.frameCount, 4u);
+    // The fixture hears the noise source: one value drawn from it between
+    // buffers, and not given back, changes the sound.
+    EXPECT_NE(plain, renderFirstBuffers(tables.view(), Between::noiseDraw));
 }
 
 TEST_F(AudioWithPictures, BuiltInSongSoundsTheSameWithPictures) {
-    EXPECT_EQ(renderFirstBuffers(embeddedSong(), Between::nothing), renderFirstBuffers(embeddedSong(), Between::frame));
+    const std::vector<uint32_t> plain = renderFirstBuffers(embeddedSong(), Between::nothing);
+    EXPECT_EQ(plain, renderFirstBuffers(embeddedSong(), Between::frame));
+    EXPECT_NE(plain, renderFirstBuffers(embeddedSong(), Between::noiseDraw));
 }
 
 }  // namespace
