@@ -5,6 +5,7 @@
 # Usage: scripts/bench.sh [BUILD_DIR]   (default build/bench, a Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh bench
 build=${1:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target bench songtool

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian machine.
-# Usage: scripts/install-deps.sh play|test
+# Usage: scripts/install-deps.sh play|test|bench
 set -euo pipefail
 kind=${1:-test}
 packages=(build-essential cmake pkg-config libasound2-dev)
-if [ "$kind" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
-fi
-# Wine only runs the Windows player's check, which is skipped without it.
 optional=()
-[ "$kind" = test ] && optional+=(wine64)
+case "$kind" in
+  play) ;;
+  test)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
+    # Wine only runs the Windows player's check, which is skipped without it.
+    optional+=(wine64)
+    ;;
+  bench)
+    # The benchmark target is built with the tests; time -v gives the peak memory.
+    packages+=(ninja-build libgtest-dev libgmock-dev libbenchmark-dev time)
+    # hyperfine's timing of the whole render is skipped without it.
+    optional+=(hyperfine)
+    ;;
+  *) echo "usage: scripts/install-deps.sh play|test|bench" >&2; exit 2 ;;
+esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
