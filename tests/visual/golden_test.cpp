@@ -29,7 +29,9 @@ std::string goldenPath(const GoldenCase& c) {
 class GoldenPictures : public FrameTest {};
 
 TEST_F(GoldenPictures, BuiltInSongMatchesTheKeptPictures) {
-    const GoldenCase cases[] = {{80, 25, 1}, {80, 25, 60}, {80, 25, 200}, {132, 43, 150}};
+    // The glyph line reaches an 80-column window after about 230 frames;
+    // frame 300 shows it across the whole width, cut at both edges.
+    const GoldenCase cases[] = {{80, 25, 1}, {80, 25, 60}, {80, 25, 200}, {132, 43, 150}, {80, 25, 300}};
     const bool update = std::getenv("UPDATE_GOLDEN") != nullptr;
     gSong = embeddedSong();
     for (const GoldenCase& c : cases) {
