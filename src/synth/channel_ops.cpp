@@ -10,16 +10,16 @@ const int8_t* paramExponents() { return reinterpret_cast<const int8_t*>(songByte
 
 // A signed byte scaled by a power of two, rounded once to float32.
 float scaleByte(int32_t mantissa, int32_t exponent) {
-    return static_cast<float>(mantissa * pow2(exponent));
+    return roundToFloat(mantissa * pow2(exponent));
 }
 
 // An oscillator's shape value v gives the rising fraction L = v + 0.5 of its
 // cycle and the slopes of both halves of the triangle.
 void setShape(OscillatorState& s, uint32_t lane, float shape) {
     const double limit = static_cast<double>(shape) + 0.5;
-    laneOf(s.limit, lane) = static_cast<float>(limit);
-    laneOf(s.riseSlope, lane) = static_cast<float>(1.0 / limit);
-    laneOf(s.fallSlope, lane) = static_cast<float>(1.0 / (limit - 1.0));
+    laneOf(s.limit, lane) = roundToFloat(limit);
+    laneOf(s.riseSlope, lane) = roundToFloat(1.0 / limit);
+    laneOf(s.fallSlope, lane) = roundToFloat(1.0 / (limit - 1.0));
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void loadPreset(ChannelRecord& channel, uint32_t lane, uint32_t index) {
     for (uint32_t j = 0; j < 3; ++j) {
         OscillatorSlot& osc = channel.oscillators[j];
         laneOf(osc.gain, lane) = r[11 + 3 * j];
-        laneOf(osc.ratio, lane) = static_cast<float>(pow2(r[12 + 3 * j]));
+        laneOf(osc.ratio, lane) = roundToFloat(pow2(r[12 + 3 * j]));
         setShape(osc.state, lane, r[13 + 3 * j]);
     }
     for (uint32_t m = 0; m < 2; ++m) {

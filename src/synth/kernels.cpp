@@ -1,5 +1,6 @@
 #include "synth/kernels.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "player/player_context.h"
@@ -46,4 +47,16 @@ uint32_t nextRandom() {
     }
     gContext.noiseState = s;
     return s;
+}
+
+float roundToFloat(double x) {
+    if (!(std::fabs(x) < 0x1p-126)) return static_cast<float>(x);
+    // The tiny floats are whole multiples of 2^-149 below 2^23 of them, and
+    // such a count is exactly the bit pattern of the float it stands for (a
+    // count of 2^23 is 2^-126, the smallest normal float).
+    const double count = roundToEven(std::fabs(x) * 0x1p149);
+    const uint32_t bits = static_cast<uint32_t>(count) | (std::signbit(x) ? 0x80000000u : 0u);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
 }

@@ -50,6 +50,12 @@ struct QuadPair {
 // 2^x, exact to float32 precision and the same on every platform; runs in double.
 double pow2(double x);
 
+// x rounded to the nearest float, ties to even, the tiny values below 2^-126
+// included: start-up and note events store their double results with this,
+// since flush-to-zero, which the per-sample arithmetic needs, would otherwise
+// turn those values into 0.
+float roundToFloat(double x);
+
 // Advances the noise source of the player context by eight shift-register
 // steps and returns the new state.
 uint32_t nextRandom();

@@ -7,7 +7,7 @@ namespace {
 
 // The envelope rates of a preset are exponents: a value v moves the level by
 // 2^v per sample.
-float rate(float exponent) { return static_cast<float>(pow2(exponent)); }
+float rate(float exponent) { return roundToFloat(pow2(exponent)); }
 
 }  // namespace
 
@@ -16,7 +16,7 @@ void noteOn(ChannelRecord& channel, uint32_t lane, uint32_t note, uint32_t veloc
     if (r == nullptr) return;
     laneOf(channel.pitch, lane) = static_cast<float>(static_cast<int64_t>(note) - 69);
     laneOf(channel.velocityGain, lane) =
-        static_cast<float>(static_cast<double>(velocity) * static_cast<double>(1.0f / 127.0f));
+        roundToFloat(static_cast<double>(velocity) * static_cast<double>(1.0f / 127.0f));
     EnvelopeState& lfoEnvelope = channel.lfoEnvelope;
     laneOf(lfoEnvelope.attackRate, lane) = rate(r[49]);
     laneOf(lfoEnvelope.sustainLevel, lane) = 1.0f;

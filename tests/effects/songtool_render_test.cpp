@@ -98,6 +98,20 @@ TEST_F(SongtoolRender, RawOutputToStandardOutputIsTheFramesAlone) {
     EXPECT_TRUE(run.output == expectedFrames(2205));
 }
 
+TEST_F(SongtoolRender, SecondsCountWholeFramesAsWritten) {
+    // 0.35 and 1.13 lie just below their decimal values in binary; the
+    // frames asked for are still 15,435 and 49,833.
+    struct Case {
+        const char* seconds;
+        size_t frames;
+    };
+    for (const Case& c : {Case{"0.35", 15435}, Case{"1.13", 49833}, Case{"0.00001", 0}, Case{"0", 0}}) {
+        const ToolRun run = songtool(std::string("render --raw --seconds ") + c.seconds + " -o -");
+        ASSERT_EQ(run.status, 0) << c.seconds << ": " << lastStderr();
+        EXPECT_EQ(run.output.size(), c.frames * 4) << c.seconds;
+    }
+}
+
 TEST_F(SongtoolRender, RefusalsLeaveNoFile) {
     const fs::path bad = dir_ / "bad.sgim";
     std::ofstream(bad, std::ios::binary) << "not a song image";

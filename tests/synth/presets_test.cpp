@@ -18,6 +18,33 @@ TEST_F(Presets, ScaleBytesAppliesEachExponent) {
     EXPECT_EQ(out[4], -16.75f);
 }
 
+TEST_F(Presets, ValuesBelowTheNormalFloatsSurviveFlushToZero) {
+    // Start-up values are not subject to flush-to-zero: a song whose
+    // exponents reach below 2^-126 keeps its tiny values, rounded to the
+    // nearest float as any other.
+    const int8_t exponents[] = {-128, -128, -128, -128};
+    const int8_t mantissas[] = {3, -1, 127, 0};
+    float out[4];
+    scaleBytes(4, exponents, mantissas, out);
+    EXPECT_EQ(out[0], 0x3p-128f);
+    EXPECT_EQ(out[1], -0x1p-128f);
+    EXPECT_EQ(out[2], 0x7Fp-128f);
+    EXPECT_EQ(out[3], 0.0f);
+
+    struct Case {
+        double in;
+        float out;
+    };
+    const Case cases[] = {
+        {0x1p-149, 0x1p-149f},             {0x1.8p-149, 0x1p-148f},  // a tie goes to the even neighbour
+        {0x1.4p-148, 0x1p-148f},           {-0x1p-150, -0.0f},       // half the smallest: to even, zero
+        {0x1.fffffffp-127, 0x1p-126f},     {0x1.2345p-140, 0x1.238p-140f},
+        {0x1p-126, 0x1p-126f},             {1.0 / 3.0, static_cast<float>(1.0 / 3.0)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roundToFloat(c.in), c.out) << c.in;
+    EXPECT_TRUE(std::signbit(roundToFloat(-0x1p-150)));
+}
+
 TEST_F(Presets, ExpandedRowsRestartTheExponentsForEveryPreset) {
     for (uint32_t k = 0; k < kPresetParams; ++k) {
         EXPECT_EQ(gPresetValues[0][k], std::ldexp(static_cast<float>(kPresetZero[k]), kParamExponents[k])) << k;

@@ -33,7 +33,7 @@ const char kUsage[] =
     "\n"
     "  -o FILE      where to write; '-' writes to standard output\n"
     "  --raw        headerless PCM frames, left sample first\n"
-    "  --seconds N  stop after N seconds of audio (whole frames)\n"
+    "  --seconds N  stop after N seconds of audio (to the nearest frame)\n"
     "  --help       this text\n";
 
 struct Options {
@@ -63,7 +63,9 @@ int parseOptions(int argc, char** argv, Options& o) {
                 return 2;
             }
             o.limited = true;
-            o.frameLimit = static_cast<uint64_t>(std::floor(seconds * kSampleRate));
+            // To the nearest frame: a decimal such as 0.35 lies just below
+            // itself in binary, and its 15,435 frames must not become 15,434.
+            o.frameLimit = static_cast<uint64_t>(std::llround(seconds * kSampleRate));
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "songtool render: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
             return 2;
