@@ -1,6 +1,8 @@
 #include "compiler/compile_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "compiler/song_compiler.h"
 #include "song/song_image.h"
@@ -32,11 +34,24 @@ bool compileAndReport(const std::string& path, SongTables& tables, std::vector<u
     return ok;
 }
 
-bool writeBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) == 0 && written) return true;
-    std::remove(path.c_str());
-    return false;
+bool writeBytesToFile(const std::string& path, const uint8_t* data, size_t size, std::string& error) {
+    const std::string temporary = path + ".part";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    const int savedErrno = errno;
+    if (std::fclose(f) != 0 || !written) {
+        error = std::strerror(written ? errno : savedErrno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }

@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> image;
     int errors = 0;
     if (!compileAndReport(source, tables, image, errors)) return 1;
-    if (!writeBytesToFile(output, image)) {
-        std::fprintf(stderr, "songc: cannot write %s\n", output.c_str());
+    std::string error;
+    if (!writeBytesToFile(output, image, error)) {
+        std::fprintf(stderr, "songc: cannot write %s: %s\n", output.c_str(), error.c_str());
         return 1;
     }
     return 0;

@@ -46,8 +46,9 @@ int runCompile(int argc, char** argv) {
         std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", errors, output.c_str());
         return 2;
     }
-    if (!writeBytesToFile(output, image)) {
-        std::fprintf(stderr, "songtool compile: cannot write %s\n", output.c_str());
+    std::string error;
+    if (!writeBytesToFile(output, image, error)) {
+        std::fprintf(stderr, "songtool compile: cannot write %s: %s\n", output.c_str(), error.c_str());
         return 1;
     }
     if (stats) {

@@ -1,9 +1,9 @@
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "commands.h"
+#include "compiler/compile_file.h"
 #include "song/song_image.h"
 
 namespace {
@@ -14,31 +14,6 @@ const char kUsage[] =
     "Writes the built-in song image to FILE.sgim, byte for byte as the player\n"
     "embeds it. An existing FILE.sgim is replaced only once the new one is\n"
     "complete.\n";
-
-// Writes through a temporary file beside the target, so that a failed write
-// never leaves a half image where a good file stood.
-bool writeImage(const std::string& path, std::string& error) {
-    const std::string temporary = path + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const size_t size = embeddedSongSize();
-    const bool written = std::fwrite(embeddedSongBytes(), 1, size, f) == size;
-    const int savedErrno = errno;
-    if (std::fclose(f) != 0 || !written) {
-        error = std::strerror(written ? errno : savedErrno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -66,7 +41,7 @@ int runExport(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    if (!writeImage(output, error)) {
+    if (!writeBytesToFile(output, embeddedSongBytes(), embeddedSongSize(), error)) {
         std::fprintf(stderr, "songtool export: cannot write %s: %s\n", output, error.c_str());
         return 1;
     }
