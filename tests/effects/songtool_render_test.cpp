@@ -1,6 +1,7 @@
 // songtool render as a user runs it: the file it writes holds exactly the
 // frames of the shared render, and a failure leaves no file behind.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -22,9 +23,13 @@ struct ToolRun {
     std::string output;  // standard output
 };
 
+// ctest runs tests side by side: every process keeps its files apart.
+fs::path scratch(const std::string& name) {
+    return fs::path(testing::TempDir()) / ("songtool_render_" + std::to_string(::getpid()) + "_" + name);
+}
+
 ToolRun songtool(const std::string& args) {
-    const std::string command = std::string(BINARY_DIR) + "/songtool " + args + " 2>" +
-                                (fs::path(testing::TempDir()) / "stderr.txt").string();
+    const std::string command = std::string(BINARY_DIR) + "/songtool " + args + " 2>" + scratch("stderr.txt").string();
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char chunk[65536];
@@ -35,7 +40,7 @@ ToolRun songtool(const std::string& args) {
 }
 
 std::string lastStderr() {
-    std::ifstream in(fs::path(testing::TempDir()) / "stderr.txt");
+    std::ifstream in(scratch("stderr.txt"));
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -62,12 +67,15 @@ uint32_t le32(const std::string& s, size_t at) {
 
 class SongtoolRender : public ::testing::Test {
 protected:
-    fs::path dir_ = fs::path(testing::TempDir()) / "songtool_render";
+    fs::path dir_ = scratch("files");
     void SetUp() override {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        fs::remove(scratch("stderr.txt"));
+    }
     std::vector<fs::path> filesLeft() const {
         return {fs::directory_iterator(dir_), fs::directory_iterator()};
     }
