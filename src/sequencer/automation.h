@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "song/song_view.h"
+
 // The zero row followed by rows 0 to 1,878 of 16 band gains each.
-constexpr uint32_t kAutomationRows = 1879;
-constexpr uint32_t kAutomationColumns = 16;
 extern float gAutomationTable[(1 + kAutomationRows) * kAutomationColumns];
 
 inline const float* zeroRow() { return gAutomationTable; }

@@ -7,8 +7,6 @@
 #include "song/fault_list.h"
 #include "song/song_view.h"
 
-// Rows of the automation table the keyframe stream and the runs address.
-constexpr uint32_t kAutomationRows = 1879;
 // Widest field the player's bit reader hands out.
 constexpr uint32_t kMaxFieldWidth = 25;
 // Highest set-parameter index: a lane has eleven live parameters.

@@ -11,6 +11,10 @@ enum SectionId : uint8_t {
 // The four-letter tag of a section.
 const char* sectionTag(SectionId id);
 
+// The automation keyframes: 16 columns (bands) of 1,879 row positions.
+constexpr uint32_t kAutomationRows = 1879;
+constexpr uint32_t kAutomationColumns = 16;
+
 struct ByteSpan {
     const uint8_t* data = nullptr;
     uint32_t size = 0;

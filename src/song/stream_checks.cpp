@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kAutomationColumns = 16;
 constexpr uint32_t kMessageEnd = 0;
 constexpr uint32_t kGlyphEnd = 63;
 constexpr uint32_t kGlyphCount = 48;
