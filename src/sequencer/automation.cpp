@@ -31,7 +31,7 @@ void buildColumn(BitReader& reader, uint32_t column, float base, float step) {
         if (readBits(reader, 1) == 0) continue;
         const uint32_t k = readBits(reader, 4);
         const double target = k * static_cast<double>(step) + static_cast<double>(base);
-        const float increment = static_cast<float>((target - value) / (position - lastKeyframe));
+        const float increment = roundToFloat((target - value) / (position - lastKeyframe));
         for (int32_t row = lastKeyframe + 1; row <= position; ++row) {
             value = value + increment;
             gAutomationTable[(1 + row) * kAutomationColumns + column] =
