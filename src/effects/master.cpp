@@ -53,14 +53,11 @@ void setUpEffects() {
     gEchoFilter.sinCoef = splat(0.03720435f);
     gEchoFilter.cosCoef = splat(0.005472298f);
 
-    zeroFill(gReverbStorage, sizeof gReverbStorage);
     zeroFill(gReverbUnits, sizeof gReverbUnits);
     const uint8_t* primes = songBytes(kRVPR);
     for (int u = 0; u < 6; ++u) {
         ReverbUnit& unit = gReverbUnits[u];
-        unit.line.base = gReverbStorage[u];
-        unit.line.byteMask = kReverbBytes - 1;
-        unit.line.writeOffset = 0;
+        setUpLine(unit.line, gReverbStorage[u], kReverbBytes);
         for (int k = 0; k < 4; ++k) {
             unit.highpassSmoother.coefficient[k] = 0.044f;
             unit.lowpassSmoother.coefficient[k] = 0.8f;
