@@ -128,6 +128,10 @@ uint32_t packOutput() {
 uint32_t renderSample() {
     renderChannels();
     renderVocoder();
+    return renderMasterSection();
+}
+
+uint32_t renderMasterSection() {
     foldSends();
     renderChorus();
     renderEcho();

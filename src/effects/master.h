@@ -27,3 +27,5 @@ void renderReverb();
 uint32_t packOutput();
 // One stereo frame: low 16 bits left, high 16 bits right.
 uint32_t renderSample();
+// The stages of renderSample after the channels and the vocoder.
+uint32_t renderMasterSection();

@@ -89,13 +89,17 @@ void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus) {
     }
 }
 
-void renderVocoder() {
+void prepareVocoder() {
     VocoderShared& shared = gVocoderShared;
     const ChannelRecord& channel = gChannels[0];
     shared.toneLevel = quadMax(splat(0.0f), quadMin(splat(1.0f), shared.toneLevel + shared.toneLevelSlope));
     shared.toneExcitation = (channel.filters[0].resonator.real2 * channel.velocityGain) * shared.toneLevel;
     shared.pan = channel.pan;
     for (int i = 0; i < 5; ++i) shared.sendLevels[i] = channel.sendLevels[i];
+}
+
+void renderVocoder() {
+    prepareVocoder();
     renderBus(gVocoderBusA, 0);
     renderBus(gVocoderBusB, 1);
 }

@@ -46,4 +46,6 @@ VocoderSettings expandVocoderSettings(const int8_t* mantissas);
 // step rounded to a float.
 void bandAngles(const VocoderSettings& settings, float angles[16]);
 void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus);
+// The shared values of both buses for this sample, from channel 0: the start of renderVocoder.
+void prepareVocoder();
 void renderVocoder();

@@ -8,6 +8,7 @@
 #include "synth/channel_record.h"
 #include "synth/flush_to_zero.h"
 #include "synth/send_slots.h"
+#include "wide/wide_frames.h"
 
 void initSynth() {
     setUpTracks();
@@ -27,6 +28,7 @@ void startEngine(const SongView& song) {
     zeroFill(gChannels, sizeof gChannels);
     zeroFill(gSendSlots, sizeof gSendSlots);
     enableFlushToZero();
+    selectRenderPath();
     buildAutomationTable();
     initSynth();
 }
@@ -34,6 +36,7 @@ void startEngine(const SongView& song) {
 uint32_t fillBuffer(uint32_t* buffer, uint32_t byteLength) {
     if (gContext.songEnded != 0) return 0;
     const uint32_t frames = byteLength / 4;
+    if (renderFramesWide(buffer, frames)) return 0xFFFFFFFFu;
     for (uint32_t i = 0; i < frames; ++i) {
         if (gContext.samplesToNextEvent == 0) advanceTracks();
         buffer[i] = renderSample();

@@ -42,10 +42,15 @@ struct SmootherState {
     Quad value;
 };
 
-struct QuadPair {
-    Quad first;
-    Quad second;
+// Two results of a kernel. The series kernels below are written for any
+// vector of floats (Quad, or the wider vectors of the AVX paths), with the
+// same operations in the same order on every lane.
+template <class V>
+struct LanePair {
+    V first;
+    V second;
 };
+using QuadPair = LanePair<Quad>;
 
 // 2^x, exact to float32 precision and the same on every platform; runs in double.
 double pow2(double x);
@@ -123,11 +128,11 @@ constexpr float kSemitoneSeries[16] = {
 // reduction, for N inputs at once. Each result is exactly what the series
 // gives for its input alone; running them in step lets the processor overlap
 // their chains of multiplications.
-template <size_t N>
-inline void semitoneRatios(const Quad (&x)[N], Quad (&ratios)[N]) {
-    Quad p[N];
+template <class V, size_t N>
+inline void semitoneRatios(const V (&x)[N], V (&ratios)[N]) {
+    V p[N];
     for (size_t i = 0; i < N; ++i) {
-        ratios[i] = splat(1.0f);
+        ratios[i] = V{} + 1.0f;
         p[i] = x[i];
     }
     for (float a : kSemitoneSeries) {
@@ -147,26 +152,28 @@ inline Quad semitoneRatio(Quad x) {
 
 // Sine and cosine by their Taylor series to x^7 and x^6, no range reduction:
 // callers pass angles per sample, which stay small for audible frequencies.
-inline QuadPair sinCos(Quad x) {
-    const Quad x2 = x * x;
-    const Quad x3 = x2 * x;
-    const Quad x4 = x2 * x2;
-    const Quad x5 = x2 * x3;
-    const Quad x6 = x3 * x3;
-    const Quad x7 = x3 * x4;
-    const Quad sine = (x + (-1.0f / 6.0f) * x3) + ((1.0f / 120.0f) * x5 + (-1.0f / 5040.0f) * x7);
-    const Quad cosine = ((-1.0f / 2.0f) * x2 + 1.0f) + ((1.0f / 24.0f) * x4 + (-1.0f / 720.0f) * x6);
-    return QuadPair{sine, cosine};
+template <class V>
+inline LanePair<V> sinCos(V x) {
+    const V x2 = x * x;
+    const V x3 = x2 * x;
+    const V x4 = x2 * x2;
+    const V x5 = x2 * x3;
+    const V x6 = x3 * x3;
+    const V x7 = x3 * x4;
+    const V sine = (x + (-1.0f / 6.0f) * x3) + ((1.0f / 120.0f) * x5 + (-1.0f / 5040.0f) * x7);
+    const V cosine = ((-1.0f / 2.0f) * x2 + 1.0f) + ((1.0f / 24.0f) * x4 + (-1.0f / 720.0f) * x6);
+    return LanePair<V>{sine, cosine};
 }
 
 // (1 + x)^n by the binomial series up to the x^4 term.
-inline Quad binomialPower(Quad x, Quad n) {
-    const Quad m1 = n - 1.0f;
-    const Quad m2 = m1 - 1.0f;
-    const Quad m3 = m2 - 1.0f;
-    const Quad t1 = n * x;
-    const Quad t2 = (m1 * x) * t1;
-    const Quad t3 = (m2 * x) * t2;
-    const Quad t4 = (m3 * x) * t3;
+template <class V>
+inline V binomialPower(V x, V n) {
+    const V m1 = n - 1.0f;
+    const V m2 = m1 - 1.0f;
+    const V m3 = m2 - 1.0f;
+    const V t1 = n * x;
+    const V t2 = (m1 * x) * t1;
+    const V t3 = (m2 * x) * t2;
+    const V t4 = (m3 * x) * t3;
     return ((t1 + 0.5f * t2) + ((1.0f / 6.0f) * t3 + (1.0f / 24.0f) * t4)) + 1.0f;
 }

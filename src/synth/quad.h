@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
-typedef float Quad __attribute__((vector_size(16), aligned(16)));
-typedef int32_t QuadBits __attribute__((vector_size(16), aligned(16)));
+typedef float Quad __attribute__((vector_size(16)));
+typedef int32_t QuadBits __attribute__((vector_size(16)));
 
 inline Quad splat(float x) { return Quad{x, x, x, x}; }
 

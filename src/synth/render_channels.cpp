@@ -78,9 +78,13 @@ void renderChannel(ChannelRecord& c, float noise) {
 
 }  // namespace
 
-void renderChannels() {
+void startChannelStage() {
     zeroFill(gSendSlots, sizeof gSendSlots);
     // The noise state stays below 2^31, so the sample lies in [-0.5, 0.5).
     gContext.noiseSample = static_cast<float>(static_cast<double>(nextRandom()) * 0x1p-31 - 0.5);
+}
+
+void renderChannels() {
+    startChannelStage();
     for (ChannelRecord& c : gChannels) renderChannel(c, gContext.noiseSample);
 }

@@ -10,4 +10,6 @@ struct SendSlot {
 
 extern SendSlot gSendSlots[5];
 
+// Clears the send slots and draws this sample's noise: the start of renderChannels.
+void startChannelStage();
 void renderChannels();
