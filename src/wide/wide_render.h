@@ -19,7 +19,7 @@ struct LaneRun {
     uint32_t lane;
 
     template <class V>
-    V& at(size_t byteOffset) const {
+    [[gnu::always_inline]] V& at(size_t byteOffset) const {
         return *reinterpret_cast<V*>(&rows[(byteOffset - origin) / sizeof(Quad)][lane]);
     }
 };
@@ -28,18 +28,18 @@ template <class V>
 using MaskOf = decltype(V{} < V{});
 
 template <class V>
-V broadcast(float x) {
+[[gnu::always_inline]] inline V broadcast(float x) {
     V v;
     for (size_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = x;
     return v;
 }
 
 template <class V>
-V maskAnd(V value, MaskOf<V> mask) {
+[[gnu::always_inline]] inline V maskAnd(V value, MaskOf<V> mask) {
     return (V)((MaskOf<V>)value & mask);
 }
 template <class V>
-V maskAndNot(V value, MaskOf<V> mask) {
+[[gnu::always_inline]] inline V maskAndNot(V value, MaskOf<V> mask) {
     return (V)((MaskOf<V>)value & ~mask);
 }
 
@@ -48,7 +48,7 @@ using Pair = LanePair<V>;
 
 // Element k of a wide vector's Quads.
 template <class V>
-Quad quadAt(V v, uint32_t k) {
+[[gnu::always_inline]] inline Quad quadAt(V v, uint32_t k) {
     Quad q;
     __builtin_memcpy(&q, reinterpret_cast<const float*>(&v) + 4 * k, sizeof q);
     return q;
@@ -57,7 +57,7 @@ Quad quadAt(V v, uint32_t k) {
 // The kernel records, at `base`, the byte offset of the record in its owner.
 
 template <class V>
-V stepOscillator(const LaneRun& r, size_t base) {
+[[gnu::always_inline]] inline V stepOscillator(const LaneRun& r, size_t base) {
     V& phaseRef = r.at<V>(base + offsetof(OscillatorState, phase));
     const V zero = broadcast<V>(0.0f);
     const V phase = phaseRef;
@@ -72,7 +72,7 @@ V stepOscillator(const LaneRun& r, size_t base) {
 }
 
 template <class V>
-V stepEnvelope(const LaneRun& r, size_t base) {
+[[gnu::always_inline]] inline V stepEnvelope(const LaneRun& r, size_t base) {
     using M = MaskOf<V>;
     V& levelRef = r.at<V>(base + offsetof(EnvelopeState, level));
     V& decayingRef = r.at<V>(base + offsetof(EnvelopeState, decaying));
@@ -88,7 +88,7 @@ V stepEnvelope(const LaneRun& r, size_t base) {
 }
 
 template <class V>
-Pair<V> smooth(const LaneRun& r, size_t base, V x) {
+[[gnu::always_inline]] inline Pair<V> smooth(const LaneRun& r, size_t base, V x) {
     V& valueRef = r.at<V>(base + offsetof(SmootherState, value));
     const V v = (x - valueRef) * r.at<V>(base + offsetof(SmootherState, coefficient)) + valueRef;
     valueRef = v;
@@ -96,7 +96,7 @@ Pair<V> smooth(const LaneRun& r, size_t base, V x) {
 }
 
 template <class V>
-Pair<V> stepResonator(const LaneRun& r, size_t base, V x) {
+[[gnu::always_inline]] inline Pair<V> stepResonator(const LaneRun& r, size_t base, V x) {
     const V limit = broadcast<V>(1024.0f);
     const V sn = r.at<V>(base + offsetof(ResonatorState, sinCoef));
     const V cs = r.at<V>(base + offsetof(ResonatorState, cosCoef));
@@ -124,14 +124,14 @@ constexpr float kBaseAngle = 0x1.00c694p-4f;
 #define CH(field) offsetof(ChannelRecord, field)
 
 template <class V>
-V filterCutoff(const LaneRun& r, size_t f, V glided, V envelope2, V lfo) {
+[[gnu::always_inline]] inline V filterCutoff(const LaneRun& r, size_t f, V glided, V envelope2, V lfo) {
     return ((glided * r.at<V>(f + offsetof(FilterSlot, keyTrack)) + envelope2 * r.at<V>(f + offsetof(FilterSlot, envDepth))) +
             lfo * r.at<V>(f + offsetof(FilterSlot, lfoDepth))) +
            r.at<V>(f + offsetof(FilterSlot, cutoff));
 }
 
 template <class V>
-void renderFilter(const LaneRun& r, size_t f, V cutoffRatio, V mix) {
+[[gnu::always_inline]] inline void renderFilter(const LaneRun& r, size_t f, V cutoffRatio, V mix) {
     const size_t res = f + offsetof(FilterSlot, resonator);
     const V angle = cutoffRatio * kBaseAngle;
     const V radius = binomialPower(r.at<V>(f + offsetof(FilterSlot, resonance)), angle);
@@ -149,7 +149,7 @@ void renderFilter(const LaneRun& r, size_t f, V cutoffRatio, V mix) {
 // Channels lane / 4 on, as many as V has Quads, added into `sends` in
 // channel order.
 template <class V>
-void renderChannelRun(ChannelBank& bank, uint32_t lane, float noise, SendSlot* sends) {
+[[gnu::always_inline]] inline void renderChannelRun(ChannelBank& bank, uint32_t lane, float noise, SendSlot* sends) {
     const LaneRun r{bank.rows, kChannelRowOrigin, lane};
     stepOscillator<V>(r, CH(lfo));
     V& lfoOutput = r.at<V>(CH(lfo.output));
@@ -212,7 +212,7 @@ void renderChannelRun(ChannelBank& bank, uint32_t lane, float noise, SendSlot* s
 
 // Band lanes `lane` on, all of one bus, added into `sends` in group order.
 template <class V>
-void renderBandRun(BandBank& bank, uint32_t lane, const VocoderShared& shared, float noiseSample, SendSlot* sends) {
+[[gnu::always_inline]] inline void renderBandRun(BandBank& bank, uint32_t lane, const VocoderShared& shared, float noiseSample, SendSlot* sends) {
     const LaneRun r{bank.rows, 0, lane};
     const uint32_t j = lane / 16;
     const V tone = broadcast<V>(shared.toneExcitation[j]);
