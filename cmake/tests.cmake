@@ -24,3 +24,8 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song engine benchmark::benchmark)
 endif()
+
+# The cross-path render check of test_effects plays the compiler tests' random songs.
+if(TARGET test_effects)
+  target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+endif()

@@ -7,12 +7,18 @@
 
 namespace {
 
-void renderChannelsAvx2(ChannelBank& bank, float noise, SendSlot* sends) {
-    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) renderChannelRun<Octet>(bank, lane, noise, sends);
+void renderChannelsAvx2(ChannelBank& bank, float noise, SendSlot* slots) {
+    SendSums sums;
+    loadSends(slots, sums);
+    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) renderChannelRun<Octet>(bank, lane, noise, sums);
+    storeSends(sums, slots);
 }
 
-void renderBandsAvx2(BandBank& bank, const VocoderShared& shared, float noise, SendSlot* sends) {
-    for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bank, lane, shared, noise, sends);
+void renderBandsAvx2(BandBank& bank, const VocoderShared& shared, float noise, SendSlot* slots) {
+    SendSums sums;
+    loadSends(slots, sums);
+    for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bank, lane, shared, noise, sums);
+    storeSends(sums, slots);
 }
 
 }  // namespace

@@ -23,14 +23,20 @@ Sixteen vsqrt(Sixteen a) { return (Sixteen)_mm512_sqrt_ps((__m512)a); }
 
 namespace {
 
-void renderChannelsAvx512(ChannelBank& bank, float noise, SendSlot* sends) {
-    renderChannelRun<Sixteen>(bank, 0, noise, sends);
-    renderChannelRun<Octet>(bank, 16, noise, sends);
+void renderChannelsAvx512(ChannelBank& bank, float noise, SendSlot* slots) {
+    SendSums sums;
+    loadSends(slots, sums);
+    renderChannelRun<Sixteen>(bank, 0, noise, sums);
+    renderChannelRun<Octet>(bank, 16, noise, sums);
+    storeSends(sums, slots);
 }
 
-void renderBandsAvx512(BandBank& bank, const VocoderShared& shared, float noise, SendSlot* sends) {
-    renderBandRun<Sixteen>(bank, 0, shared, noise, sends);
-    renderBandRun<Sixteen>(bank, 16, shared, noise, sends);
+void renderBandsAvx512(BandBank& bank, const VocoderShared& shared, float noise, SendSlot* slots) {
+    SendSums sums;
+    loadSends(slots, sums);
+    renderBandRun<Sixteen>(bank, 0, shared, noise, sums);
+    renderBandRun<Sixteen>(bank, 16, shared, noise, sums);
+    storeSends(sums, slots);
 }
 
 }  // namespace

@@ -27,6 +27,21 @@ struct LaneRun {
 template <class V>
 using MaskOf = decltype(V{} < V{});
 
+// Lane masks are float vectors whose lanes are all bits set or clear, as a
+// comparison gives them: value & mask, value & ~mask, value | mask.
+template <class V>
+[[gnu::always_inline]] inline V maskAnd(V value, MaskOf<V> mask) {
+    return (V)((MaskOf<V>)value & mask);
+}
+template <class V>
+[[gnu::always_inline]] inline V maskAndNot(V value, V mask) {
+    return (V)((MaskOf<V>)value & ~(MaskOf<V>)mask);
+}
+template <class V>
+[[gnu::always_inline]] inline V maskOr(V value, MaskOf<V> mask) {
+    return (V)((MaskOf<V>)value | mask);
+}
+
 template <class V>
 [[gnu::always_inline]] inline V broadcast(float x) {
     V v;
@@ -34,21 +49,20 @@ template <class V>
     return v;
 }
 
+// Lanes below `split` take `low`, the others `high`.
 template <class V>
-[[gnu::always_inline]] inline V maskAnd(V value, MaskOf<V> mask) {
-    return (V)((MaskOf<V>)value & mask);
-}
-template <class V>
-[[gnu::always_inline]] inline V maskAndNot(V value, MaskOf<V> mask) {
-    return (V)((MaskOf<V>)value & ~mask);
+[[gnu::always_inline]] inline V splitBroadcast(float low, float high, uint32_t split) {
+    V v;
+    for (uint32_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = i < split ? low : high;
+    return v;
 }
 
 template <class V>
 using Pair = LanePair<V>;
 
-// Element k of a wide vector's Quads.
+// Quad k of a run of lanes.
 template <class V>
-[[gnu::always_inline]] inline Quad quadAt(V v, uint32_t k) {
+[[gnu::always_inline]] inline Quad quadAt(const V& v, uint32_t k) {
     Quad q;
     __builtin_memcpy(&q, reinterpret_cast<const float*>(&v) + 4 * k, sizeof q);
     return q;
@@ -73,16 +87,15 @@ template <class V>
 
 template <class V>
 [[gnu::always_inline]] inline V stepEnvelope(const LaneRun& r, size_t base) {
-    using M = MaskOf<V>;
     V& levelRef = r.at<V>(base + offsetof(EnvelopeState, level));
     V& decayingRef = r.at<V>(base + offsetof(EnvelopeState, decaying));
     const V v = levelRef;
-    const M decaying = (M)decayingRef;
+    const V decaying = decayingRef;
     const V a = maskAndNot(r.at<V>(base + offsetof(EnvelopeState, attackRate)), decaying);
-    const V d = maskAnd(maskAnd(r.at<V>(base + offsetof(EnvelopeState, decayRate)), decaying),
+    const V d = maskAnd(maskAnd(r.at<V>(base + offsetof(EnvelopeState, decayRate)), (MaskOf<V>)decaying),
                         r.at<V>(base + offsetof(EnvelopeState, sustainLevel)) < v);
     const V next = (v + a) + d;
-    decayingRef = (V)(decaying | (broadcast<V>(1.0f) < next));
+    decayingRef = maskOr(decaying, broadcast<V>(1.0f) < next);
     levelRef = vmin(vmax(next, broadcast<V>(0.0f)), broadcast<V>(1.0f));
     return levelRef;
 }
@@ -146,10 +159,13 @@ template <class V>
         high * r.at<V>(f + offsetof(FilterSlot, highPassGain));
 }
 
+// The send slots while a stage adds into them: right and left Quad of each.
+typedef Quad SendSums[5][2];
+
 // Channels lane / 4 on, as many as V has Quads, added into `sends` in
 // channel order.
 template <class V>
-[[gnu::always_inline]] inline void renderChannelRun(ChannelBank& bank, uint32_t lane, float noise, SendSlot* sends) {
+[[gnu::always_inline]] inline void renderChannelRun(ChannelBank& bank, uint32_t lane, float noise, SendSums& sends) {
     const LaneRun r{bank.rows, kChannelRowOrigin, lane};
     stepOscillator<V>(r, CH(lfo));
     V& lfoOutput = r.at<V>(CH(lfo.output));
@@ -198,8 +214,8 @@ template <class V>
         const V rightSend = right * level;
         const V leftSend = left * level;
         for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
-            sends[s].right = quadAt(rightSend, k) + sends[s].right;
-            sends[s].left = quadAt(leftSend, k) + sends[s].left;
+            sends[s][0] = quadAt(rightSend, k) + sends[s][0];
+            sends[s][1] = quadAt(leftSend, k) + sends[s][1];
         }
     }
 }
@@ -210,15 +226,17 @@ template <class V>
 
 #define BAND(field) offsetof(BandGroup, field)
 
-// Band lanes `lane` on, all of one bus, added into `sends` in group order.
+// Band lanes `lane` on (bus A's below lane 16, bus B's from there), added
+// into `sends` in group order.
 template <class V>
-[[gnu::always_inline]] inline void renderBandRun(BandBank& bank, uint32_t lane, const VocoderShared& shared, float noiseSample, SendSlot* sends) {
+[[gnu::always_inline]] inline void renderBandRun(BandBank& bank, uint32_t lane, const VocoderShared& shared, float noiseSample, SendSums& sends) {
     const LaneRun r{bank.rows, 0, lane};
-    const uint32_t j = lane / 16;
-    const V tone = broadcast<V>(shared.toneExcitation[j]);
+    const uint32_t split = lane < 16 ? 16 - lane : 0;
+    const auto perBus = [&](const Quad& q) { return splitBroadcast<V>(q[0], q[1], split); };
+    const V tone = perBus(shared.toneExcitation);
     const V noise = broadcast<V>(noiseSample);
-    const V rightPan = 1.0f - broadcast<V>(shared.pan[j]);
-    const V leftPan = 1.0f + broadcast<V>(shared.pan[j]);
+    const V rightPan = 1.0f - perBus(shared.pan);
+    const V leftPan = 1.0f + perBus(shared.pan);
     const Pair<V> toned = stepResonator(r, BAND(toneResonator), tone);
     const V weighted = toned.first * r.at<V>(BAND(toneWeightReal)) + toned.second * r.at<V>(BAND(toneWeightImag));
     const V band = stepResonator(r, BAND(noiseResonator), noise).second + weighted;
@@ -230,16 +248,30 @@ template <class V>
     const V right = rightPan * out;
     const V left = leftPan * out;
     for (size_t i = 0; i < 5; ++i) {
-        const V level = broadcast<V>(shared.sendLevels[i][j]);
+        const V level = perBus(shared.sendLevels[i]);
         const V rightSend = right * level;
         const V leftSend = left * level;
         for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
-            sends[i].right += quadAt(rightSend, k);
-            sends[i].left += quadAt(leftSend, k);
+            sends[i][0] += quadAt(rightSend, k);
+            sends[i][1] += quadAt(leftSend, k);
         }
     }
 }
 
 #undef BAND
+
+// The stages' entry points: the sums start from the slots and end in them.
+[[gnu::always_inline]] inline void loadSends(const SendSlot* slots, SendSums& sums) {
+    for (int i = 0; i < 5; ++i) {
+        sums[i][0] = slots[i].right;
+        sums[i][1] = slots[i].left;
+    }
+}
+[[gnu::always_inline]] inline void storeSends(const SendSums& sums, SendSlot* slots) {
+    for (int i = 0; i < 5; ++i) {
+        slots[i].right = sums[i][0];
+        slots[i].left = sums[i][1];
+    }
+}
 
 }  // namespace
