@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "player/player_context.h"
 
 namespace {
 
@@ -39,13 +38,13 @@ double pow2(double x) {
     return ((series + 1.0) * powerOfTwo(half)) * powerOfTwo(whole - half);
 }
 
-uint32_t nextRandom() {
-    uint32_t s = gContext.noiseState;
+uint32_t nextRandom(uint32_t& state) {
+    uint32_t s = state;
     for (int i = 0; i < 8; ++i) {
         const uint32_t b = (s ^ (s >> 3)) & 1u;
         s = (s >> 1) + (b << 30);
     }
-    gContext.noiseState = s;
+    state = s;
     return s;
 }
 

@@ -56,9 +56,9 @@ double pow2(double x);
 // turn those values into 0.
 float roundToFloat(double x);
 
-// Advances the noise source of the player context by eight shift-register
-// steps and returns the new state.
-uint32_t nextRandom();
+// Advances a noise source's shift register by eight steps and returns the
+// new state.
+uint32_t nextRandom(uint32_t& state);
 
 // A triangle between -0.5 and +0.5 whose rising part takes the fraction
 // `limit` of a cycle. The sample returned belongs to the phase before the step.
