@@ -24,3 +24,6 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song song_language player_core benchmark::benchmark)
 endif()
+
+# The engine tests also play random song images.
+target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
