@@ -38,16 +38,6 @@ double pow2(double x) {
     return ((series + 1.0) * powerOfTwo(half)) * powerOfTwo(whole - half);
 }
 
-uint32_t nextRandom(uint32_t& state) {
-    uint32_t s = state;
-    for (int i = 0; i < 8; ++i) {
-        const uint32_t b = (s ^ (s >> 3)) & 1u;
-        s = (s >> 1) + (b << 30);
-    }
-    state = s;
-    return s;
-}
-
 float roundToFloat(double x) {
     if (!(std::fabs(x) < 0x1p-126)) return static_cast<float>(x);
     // The tiny floats are whole multiples of 2^-149 below 2^23 of them, and

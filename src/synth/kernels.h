@@ -57,8 +57,17 @@ double pow2(double x);
 float roundToFloat(double x);
 
 // Advances a noise source's shift register by eight steps and returns the
-// new state.
-uint32_t nextRandom(uint32_t& state);
+// new state. Inline: the channels draw once per sample and the picture once
+// per cell.
+inline uint32_t nextRandom(uint32_t& state) {
+    uint32_t s = state;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t b = (s ^ (s >> 3)) & 1u;
+        s = (s >> 1) + (b << 30);
+    }
+    state = s;
+    return s;
+}
 
 // A triangle between -0.5 and +0.5 whose rising part takes the fraction
 // `limit` of a cycle. The sample returned belongs to the phase before the step.
