@@ -21,16 +21,12 @@ void scatterChannels(const ChannelBank& bank, ChannelRecord* channels) {
     for (uint32_t c = 0; c < kChannelCount; ++c) scatterQuads(bank.rows, c, kChannelRows, &channels[c].pitch);
 }
 
-void gatherBands(const VocoderBus& busA, const VocoderBus& busB, BandBank& bank) {
-    for (uint32_t g = 0; g < 4; ++g) {
-        gatherQuads(&busA.groups[g].toneWeightReal, g, kBandRows, bank.rows);
-        gatherQuads(&busB.groups[g].toneWeightReal, 4 + g, kBandRows, bank.rows);
-    }
+void gatherBands(const VocoderBus* buses, BandBank& bank) {
+    for (uint32_t b = 0; b < 2; ++b)
+        for (uint32_t g = 0; g < 4; ++g) gatherQuads(&buses[b].groups[g].toneWeightReal, 4 * b + g, kBandRows, bank.rows);
 }
 
-void scatterBands(const BandBank& bank, VocoderBus& busA, VocoderBus& busB) {
-    for (uint32_t g = 0; g < 4; ++g) {
-        scatterQuads(bank.rows, g, kBandRows, &busA.groups[g].toneWeightReal);
-        scatterQuads(bank.rows, 4 + g, kBandRows, &busB.groups[g].toneWeightReal);
-    }
+void scatterBands(const BandBank& bank, VocoderBus* buses) {
+    for (uint32_t b = 0; b < 2; ++b)
+        for (uint32_t g = 0; g < 4; ++g) scatterQuads(bank.rows, 4 * b + g, kBandRows, &buses[b].groups[g].toneWeightReal);
 }

@@ -38,8 +38,8 @@ struct alignas(64) BandBank {
 
 void gatherChannels(const ChannelRecord* channels, ChannelBank& bank);
 void scatterChannels(const ChannelBank& bank, ChannelRecord* channels);
-void gatherBands(const VocoderBus& busA, const VocoderBus& busB, BandBank& bank);
-void scatterBands(const BandBank& bank, VocoderBus& busA, VocoderBus& busB);
+void gatherBands(const VocoderBus* buses, BandBank& bank);
+void scatterBands(const BandBank& bank, VocoderBus* buses);
 
 // The per-sample kernels of one wide path. Both add into send slots that the
 // caller has prepared, in the order the four-wide path adds: channel 0 to 5,

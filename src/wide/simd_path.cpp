@@ -3,13 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "wide/wide_frames.h"
-
-namespace {
-
-SimdPath gActivePath = SimdPath::sse2;
-
-}  // namespace
 
 const char* simdPathName(SimdPath path) {
     switch (path) {
@@ -36,9 +31,7 @@ SimdPath chooseSimdPath(bool* forcedButUnavailable) {
     return best;
 }
 
-SimdPath activeSimdPath() { return gActivePath; }
-
-void selectRenderPath() {
-    gActivePath = chooseSimdPath();
-    selectWideKernels(wideKernelsFor(gActivePath));
+void selectRenderPath(Engine& engine) {
+    engine.simdPath = chooseSimdPath();
+    engine.wideKernels = wideKernelsFor(engine.simdPath);
 }

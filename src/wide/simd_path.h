@@ -20,5 +20,3 @@ bool simdPathAvailable(SimdPath path);
 // `forcedButUnavailable` (if given) then says so, for the tools to report.
 SimdPath chooseSimdPath(bool* forcedButUnavailable = nullptr);
 
-// The path the engine renders with since the last startEngine.
-SimdPath activeSimdPath();

@@ -1,14 +1,9 @@
 #include "wide/wide_frames.h"
 
-#include "effects/master.h"
-#include "effects/vocoder.h"
-#include "player/player_context.h"
-#include "sequencer/track_table.h"
+#include "engine/engine.h"
 #include "wide/lane_banks.h"
 
 namespace {
-
-const WideKernels* gKernels = nullptr;
 
 bool processorHas(SimdPath path) {
     __builtin_cpu_init();
@@ -17,19 +12,25 @@ bool processorHas(SimdPath path) {
     return true;
 }
 
-// The records the scheduler's events and every other stage see, from the banks.
-void scatterAll(const ChannelBank& channels, const BandBank& bands) {
-    scatterChannels(channels, gChannels);
-    scatterBands(bands, gVocoderBusA, gVocoderBusB);
+// The banks of one fillBuffer call, and the records they stand for.
+struct Banks {
+    ChannelBank channels;
+    BandBank bands;
+};
+
+void gatherAll(const Engine& engine, Banks& banks) {
+    gatherChannels(engine.synth.channels, banks.channels);
+    gatherBands(engine.effects.vocoder.buses, banks.bands);
 }
 
-void gatherAll(ChannelBank& channels, BandBank& bands) {
-    gatherChannels(gChannels, channels);
-    gatherBands(gVocoderBusA, gVocoderBusB, bands);
+void scatterAll(const Banks& banks, Engine& engine) {
+    scatterChannels(banks.channels, engine.synth.channels);
+    scatterBands(banks.bands, engine.effects.vocoder.buses);
 }
 
-constexpr uint32_t kVocoderSourceRow =
-    (offsetof(ChannelRecord, filters[0].resonator.real2) - kChannelRowOrigin) / sizeof(Quad);
+// The vocoder's tone comes from the first resonator of one channel.
+constexpr uint32_t kToneRow = (offsetof(ChannelRecord, filters[0].resonator.real2) - kChannelRowOrigin) / sizeof(Quad);
+constexpr uint32_t kToneLane = 4 * kVocoderToneChannel;
 
 }  // namespace
 
@@ -40,28 +41,30 @@ const WideKernels* wideKernelsFor(SimdPath path) {
     return nullptr;
 }
 
-void selectWideKernels(const WideKernels* kernels) { gKernels = kernels; }
-
-bool renderFramesWide(uint32_t* buffer, uint32_t frames) {
-    if (gKernels == nullptr) return false;
-    const WideKernels& k = *gKernels;
-    ChannelBank channels;
-    BandBank bands;
-    gatherAll(channels, bands);
+bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&)) {
+    if (engine.wideKernels == nullptr) return false;
+    const WideKernels& k = *engine.wideKernels;
+    Synth& synth = engine.synth;
+    Vocoder& vocoder = engine.effects.vocoder;
+    ChannelRecord& toneChannel = synth.channels[kVocoderToneChannel];
+    Clock& clock = engine.sequencer.clock;
+    Banks banks;
+    gatherAll(engine, banks);
     for (uint32_t i = 0; i < frames; ++i) {
-        if (gContext.samplesToNextEvent == 0) {
-            scatterAll(channels, bands);
-            advanceTracks();
-            gatherAll(channels, bands);
+        // The scheduler's events read and write the records.
+        if (clock.samplesToNextEvent == 0) {
+            scatterAll(banks, engine);
+            runScheduler(engine);
+            gatherAll(engine, banks);
         }
-        startChannelStage();
-        k.renderChannels(channels, gContext.noiseSample, gSendSlots);
-        gChannels[0].filters[0].resonator.real2 = *reinterpret_cast<const Quad*>(channels.rows[kVocoderSourceRow]);
-        prepareVocoder();
-        k.renderBands(bands, gVocoderShared, gContext.noiseSample, gSendSlots);
-        buffer[i] = renderMasterSection();
-        --gContext.samplesToNextEvent;
+        const float noise = startChannelStage(synth);
+        k.renderChannels(banks.channels, noise, synth.sends);
+        toneChannel.filters[0].resonator.real2 = *reinterpret_cast<const Quad*>(&banks.channels.rows[kToneRow][kToneLane]);
+        prepareVocoder(vocoder.shared, toneChannel);
+        k.renderBands(banks.bands, vocoder.shared, noise, synth.sends);
+        buffer[i] = renderMasterSection(engine);
+        --clock.samplesToNextEvent;
     }
-    scatterAll(channels, bands);
+    scatterAll(banks, engine);
     return true;
 }

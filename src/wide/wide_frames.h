@@ -3,19 +3,17 @@
 
 #include "wide/simd_path.h"
 
+struct Engine;
 struct WideKernels;
 
 // The kernels of a wide path, or null for the four-wide path and for a path
 // this build or this processor lacks.
 const WideKernels* wideKernelsFor(SimdPath path);
 
-// Makes fillBuffer render with `kernels` (null: the four-wide path).
-void selectWideKernels(const WideKernels* kernels);
+// Chooses the engine's path (chooseSimdPath) as it starts.
+void selectRenderPath(Engine& engine);
 
-// Chooses the path for the engine about to start: chooseSimdPath().
-void selectRenderPath();
-
-// fillBuffer's loop on the selected wide path: renders `frames` frames into
-// buffer, running the scheduler whenever an event is due, and returns true;
-// returns false without rendering when the four-wide path is selected.
-bool renderFramesWide(uint32_t* buffer, uint32_t frames);
+// fillBuffer's loop on the engine's wide path: renders `frames` frames into
+// buffer, calling runScheduler whenever an event is due, and returns true;
+// returns false without rendering when the engine renders four-wide.
+bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&));

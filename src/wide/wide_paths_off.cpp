@@ -3,5 +3,4 @@
 #include "wide/wide_frames.h"
 
 const WideKernels* wideKernelsFor(SimdPath) { return nullptr; }
-void selectWideKernels(const WideKernels*) {}
-bool renderFramesWide(uint32_t*, uint32_t) { return false; }
+bool renderFramesWide(Engine&, uint32_t*, uint32_t, void (*)(Engine&)) { return false; }

@@ -2,17 +2,17 @@
 // the four-wide SSE2 path: the built-in song whole, and random songs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "compiler/random_song.h"
-#include "effects/vocoder.h"
-#include "player/render_song.h"
+#include "engine/render_song.h"
 #include "sha256.h"
 #include "song/song_image.h"
-#include "synth/channel_record.h"
 #include "wide/simd_path.h"
 
 namespace {
@@ -47,16 +47,19 @@ std::vector<SimdPath> widePaths() {
 // often silent at the output, its master level 0, but its lanes still run).
 std::string renderDigest(SimdPath path, const SongView& song, uint32_t maxBuffers = 0xFFFFFFFFu) {
     ForcedPath forced(simdPathName(path));
+    const auto engine = std::make_unique<Engine>();
     Sha256 digest;
     uint32_t buffers = 0;
-    renderSong(song, [&](const uint32_t* frames, uint32_t count) {
+    renderSong(*engine, song, [&](const uint32_t* frames, uint32_t count) {
         digest.add(frames, count * sizeof *frames);
         return ++buffers < maxBuffers;
     });
-    EXPECT_EQ(activeSimdPath(), path);
-    digest.add(gChannels, sizeof gChannels);
-    digest.add(&gVocoderBusA, sizeof gVocoderBusA);
-    digest.add(&gVocoderBusB, sizeof gVocoderBusB);
+    EXPECT_EQ(engine->simdPath, path);
+    // Each channel from its pitch on: the preset row pointers point into
+    // each engine's own presets.
+    for (const ChannelRecord& c : engine->synth.channels)
+        digest.add(&c.pitch, sizeof c - offsetof(ChannelRecord, pitch));
+    digest.add(engine->effects.vocoder.buses, sizeof engine->effects.vocoder.buses);
     return digest.hex();
 }
 
