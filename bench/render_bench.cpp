@@ -10,6 +10,7 @@
 #include "engine/render_song.h"
 #include "song/song_builder.h"
 #include "song/song_image.h"
+#include "wide/simd_path.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void renderWhole(benchmark::State& state, const SongView& song) {
     state.counters["per_frame"] = Counter(static_cast<double>(frames), Counter::kIsIterationInvariantRate | Counter::kInvert);
     state.counters["x_real_time"] = Counter(static_cast<double>(frames) / kSampleRate, Counter::kIsIterationInvariantRate);
     state.counters["frames"] = static_cast<double>(frames);
+    state.SetLabel(simdPathName(chooseSimdPath()));
 }
 
 void BM_RenderBuiltInSong(benchmark::State& state) { renderWhole(state, embeddedSong()); }

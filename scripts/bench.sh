@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the render: the Google Benchmark figures (ns per frame, multiple of
-# real time, the stages of one frame), the wall time of `songtool render` of
+# real time, the stages of one frame; the whole song on each vector path,
+# SSE2, AVX2 and AVX-512), the wall time of `songtool render` of
 # the built-in song by hyperfine, and its peak memory.
 # Usage: scripts/bench.sh [BUILD_DIR]   (default build/bench, a Release build)
 set -euo pipefail
@@ -15,6 +16,13 @@ trap 'rm -rf "$out"' EXIT
 echo "== Google Benchmark (median of 5)"
 "$build/bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
   grep -E '^Benchmark|_median '
+
+echo
+echo "== the built-in song on each vector path (median of 5; the label is the path used)"
+for path in sse2 avx2 avx512; do
+  SONGPLAYER_SIMD=$path "$build/bench" --benchmark_filter='^BM_RenderBuiltInSong$' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median ' | sed "s/^/$path: /"
+done
 
 echo
 echo "== songtool render of the built-in song"

@@ -18,6 +18,7 @@
 #include "engine/render_song.h"
 #include "sequencer/song_figures.h"
 #include "song_file.h"
+#include "wide/simd_path.h"
 #include "wav_header.h"
 
 static_assert(std::endian::native == std::endian::little, "frames are written as they lie in memory");
@@ -180,6 +181,11 @@ int runRender(int argc, char** argv) {
         ok = std::fwrite(header.data(), 1, header.size(), out.file) == header.size();
     }
 
+    bool refusedPath = false;
+    const SimdPath path = chooseSimdPath(&refusedPath);
+    if (refusedPath)
+        std::fprintf(stderr, "songtool render: SONGPLAYER_SIMD=%s is not a path of this build and processor; using %s\n",
+                     std::getenv("SONGPLAYER_SIMD"), simdPathName(path));
     const bool progress = isatty(STDERR_FILENO) != 0;
     const auto start = std::chrono::steady_clock::now();
     uint64_t written = 0;
@@ -217,8 +223,8 @@ int runRender(int argc, char** argv) {
         return 1;
     }
     const double seconds = static_cast<double>(written) / kSampleRate;
-    std::fprintf(stderr, "%llu frames (%.2f s) of a %.2f s song, rendered at %.1fx real time\n",
+    std::fprintf(stderr, "%llu frames (%.2f s) of a %.2f s song, rendered at %.1fx real time (%s)\n",
                  static_cast<unsigned long long>(written), seconds, figures.seconds,
-                 elapsed > 0 ? seconds / elapsed : 0.0);
+                 elapsed > 0 ? seconds / elapsed : 0.0, simdPathName(path));
     return 0;
 }
