@@ -17,7 +17,7 @@ Levels marked dBFS are RMS relative to a full-scale square wave.
 
     scripts/analyze-render.py OUT.wav [--sections NAME@BAR,NAME@BAR,...]
                               [--fade-start SECONDS] [--bar SECONDS]
-                              [--markdown] [--check]
+                              [--markdown] [--spectrogram OUT.png] [--check]
 
 --check exits with 1 when a figure misses the song's targets (listed under
 TARGETS below) and names each miss.
@@ -26,8 +26,10 @@ TARGETS below) and names each miss.
 import argparse
 import math
 import os
+import struct
 import sys
 import wave
+import zlib
 
 try:
     import numpy as np
@@ -44,7 +46,7 @@ BAR_SECONDS = 64 * 1378 / 44100.0
 # The built-in song's sections, by the bar (counted from 1) they start on.
 DEFAULT_SECTIONS = (
     "intro@1,verse@9,theme@17,bridge@33,drop@49,rise@57,climax@65,"
-    "outro@81,fade@89"
+    "outro@81,fade@85,end@89"
 )
 
 OCTAVES = (31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000)
@@ -162,6 +164,37 @@ def loudness(x, rate):
     return integrated, lra
 
 
+def write_spectrogram(path, spectra, freqs, block_seconds, sections, height=400):
+    """A PNG of the spectrogram: time across, frequency up on a log scale from
+    20 Hz to 22 kHz, 90 dB of range; white ticks mark the sections' starts."""
+    width = len(spectra)
+    edges = np.geomspace(20.0, freqs[-1], height + 1)
+    rows = np.zeros((height, width))
+    for r in range(height):
+        band = (freqs >= edges[r]) & (freqs < edges[r + 1])
+        if not band.any():
+            band = np.zeros_like(band)
+            band[min(len(freqs) - 1, np.searchsorted(freqs, edges[r]))] = True
+        rows[height - 1 - r] = spectra[:, band].mean(axis=1)
+    with np.errstate(divide="ignore"):
+        level = 10.0 * np.log10(rows + 1e-30)
+    level = np.clip((level - (level.max() - 90.0)) / 90.0, 0.0, 1.0)
+    # Dark blue through red to yellow.
+    rgb = np.stack([np.clip(2.0 * level, 0, 1), np.clip(2.0 * level - 1.0, 0, 1),
+                    np.clip(0.5 - np.abs(level - 0.35) * 1.4, 0, 1) + 0.1 * (1 - level)], axis=2)
+    image = (rgb * 255).astype(np.uint8)
+    for _, start, _ in sections:
+        column = int(start / block_seconds)
+        if 0 < column < width:
+            image[:12, column] = 255
+    raw = b"".join(b"\0" + image[y].tobytes() for y in range(height))
+    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def parse_sections(text, bar, seconds):
     marks = []
     for item in text.split(","):
@@ -185,6 +218,7 @@ def main():
                         help="second at which the fade begins (default: the 'fade' section, else 25 s before the end)")
     parser.add_argument("--bar", type=float, default=BAR_SECONDS, help="length of a bar in seconds")
     parser.add_argument("--markdown", action="store_true", help="print the section table as Markdown")
+    parser.add_argument("--spectrogram", metavar="PNG", help="also draw the spectrogram into this PNG file")
     parser.add_argument("--check", action="store_true", help="exit 1 if a target is missed")
     args = parser.parse_args()
 
@@ -237,6 +271,8 @@ def main():
     spectra, freqs = block_spectra(x, rate, 8192)
     block_seconds = 8192 / rate
     whole = octave_levels(spectra.mean(axis=0), freqs)
+    if args.spectrogram:
+        write_spectrogram(args.spectrogram, spectra, freqs, block_seconds, sections)
 
     print(f"length              {seconds:8.2f} s ({frames:,} frames, {seconds / args.bar:.1f} bars)")
     print(f"clipped frames      {int(clipped.sum()):8,d}" +
