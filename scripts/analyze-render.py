@@ -283,7 +283,10 @@ def main():
     print(f"quietest 8 s        {quiet8[1]:8.2f} dBFS from {quiet8[0]:.0f} s "
           f"({loud8[1] - quiet8[1]:.1f} dB under the loudest; before the fade at {fade_start:.1f} s)")
     print(f"quietest 5 s        {quiet5[1]:8.2f} dBFS from {quiet5[0]:.0f} s")
-    print(f"flattest 32 s       {flattest[1]:8.2f} dB between its bars, from bar {flattest[0] + 1}")
+    if math.isinf(flattest[1]):
+        print("flattest 32 s           none: shorter than 32 s before the fade")
+    else:
+        print(f"flattest 32 s       {flattest[1]:8.2f} dB between its bars, from bar {flattest[0] + 1}")
     print(f"main part           {main_part:8.2f} dBFS (0 to {fade_start:.1f} s)")
     print(f"last 10 s           {last_ten:8.2f} dBFS ({main_part - last_ten:.1f} dB under the main part)")
     print(f"loudness            {integrated:8.2f} LUFS integrated, range {lra:.1f} LU")
