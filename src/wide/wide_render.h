@@ -52,6 +52,9 @@ template <class V>
 // Lanes below `split` take `low`, the others `high`.
 template <class V>
 [[gnu::always_inline]] inline V splitBroadcast(float low, float high, uint32_t split) {
+    // A run that lies within one bus: one broadcast.
+    if (split >= sizeof(V) / sizeof(float)) return broadcast<V>(low);
+    if (split == 0) return broadcast<V>(high);
     V v;
     for (uint32_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = i < split ? low : high;
     return v;
