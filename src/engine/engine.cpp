@@ -34,8 +34,8 @@ void startEngine(Engine& engine, const SongView& song) {
 // The order of one sample: the channels fill the send slots, the vocoder
 // adds its buses, the slots are folded to R, L, R, L, then chorus, echo and
 // reverberation feed one another through the slots, and the main slot is
-// scaled by the master level into the frame.
-uint32_t renderSample(Engine& engine) {
+// scaled by the master level into the frame. Inline into the sample loop.
+[[gnu::always_inline]] inline uint32_t sampleInOrder(Engine& engine) {
     Synth& synth = engine.synth;
     renderChannels(synth);
     renderVocoder(engine.effects.vocoder, vocoderToneSource(synth), synth.noise.sample, synth.sends);
@@ -53,6 +53,8 @@ uint32_t renderMasterSection(Engine& engine) {
     return packOutput(sends, masterLevel(synth));
 }
 
+uint32_t renderSample(Engine& engine) { return sampleInOrder(engine); }
+
 uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
     Clock& clock = engine.sequencer.clock;
     if (clock.songEnded != 0) return 0;
@@ -60,7 +62,7 @@ uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
     if (renderFramesWide(engine, buffer, frames, runScheduler)) return 0xFFFFFFFFu;
     for (uint32_t i = 0; i < frames; ++i) {
         if (clock.samplesToNextEvent == 0) runScheduler(engine);
-        buffer[i] = renderSample(engine);
+        buffer[i] = sampleInOrder(engine);
         --clock.samplesToNextEvent;
     }
     return 0xFFFFFFFFu;
