@@ -1,5 +1,7 @@
 #include "compiler/song_parser.h"
 
+#include "compiler/vocoder_layouts.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "compiler/param_names.h"
 #include "compiler/source_lines.h"
 #include "compiler/stroke_names.h"
+#include "compiler/vocoder_layouts.h"
 #include "song/song_view.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +147,8 @@ private:
         if (word == "track") return track(lines, i);
         if (word == "master") return master(lines, i);
         if (word == "automation") return automation(lines, i);
+        if (word == "vocoder" && line.tokens.size() > 2 && line.tokens[2].text == "layout")
+            return vocoderLayout(line), i + 1;
         if (word == "vocoder") return vocoder(lines, i);
         if (word == "message") return message(lines, i);
         if (word == "glyph") return glyph(line), i + 1;
@@ -613,6 +618,33 @@ private:
             }
         }
         return close + 1;
+    }
+
+    // vocoder A layout NAME, or vocoder A layout B0 ... B21: the bus's band
+    // layout, a named one or its 22 mantissa bytes.
+    void vocoderLayout(const SourceLine& line) {
+        const std::string& bus = line.tokens[1].text;
+        if (bus != "A" && bus != "B") {
+            error(at(line, line.tokens[1]), "write 'vocoder A layout ...' or 'vocoder B layout ...'");
+            return;
+        }
+        RawTable& table = bus == "A" ? out_.vocoderA : out_.vocoderB;
+        if (line.tokens.size() == 4 && !isdigit(static_cast<unsigned char>(line.tokens[3].text[0]))) {
+            const VocoderLayout* layout = findVocoderLayout(line.tokens[3].text);
+            if (layout == nullptr) {
+                error(at(line, line.tokens[3]), "unknown layout '" + line.tokens[3].text +
+                                                    "'; write default, speech or the 22 mantissa bytes");
+                return;
+            }
+            if (table.given) error(at(line), "the layout of vocoder " + bus + " is already given");
+            table.given = true;
+            table.pos = at(line);
+            table.values.assign(layout->mantissas, layout->mantissas + 22);
+            return;
+        }
+        SourceLine values = line;
+        values.tokens.erase(values.tokens.begin(), values.tokens.begin() + 2);
+        rawTable(values, table, 22, -128, 127);
     }
 
     void rowRange(const SourceLine& line, size_t k, SegmentDef& s) {
