@@ -24,3 +24,8 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song engine benchmark::benchmark)
 endif()
+
+# The speech encoder's tests need espeak-ng through the speech library.
+if(TARGET test_speech)
+  target_link_libraries(test_speech speech)
+endif()

@@ -3,12 +3,14 @@
 # Usage: scripts/install-deps.sh play|test|bench
 set -euo pipefail
 kind=${1:-test}
-packages=(build-essential cmake pkg-config libasound2-dev)
+packages=(build-essential cmake pkg-config libasound2-dev libespeak-ng-dev espeak-ng-data)
 optional=()
 case "$kind" in
   play) ;;
   test)
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
+    # The speech check: a recogniser, its model, espeak-ng's own program and sox.
+    packages+=(pocketsphinx pocketsphinx-en-us libpocketsphinx-dev espeak-ng sox python3)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;

@@ -8,9 +8,11 @@ namespace {
 const VocoderLayout kLayouts[] = {
     // Bands 459 Hz to 8.9 kHz, narrow tone resonators.
     {"default", {67, 78, -70, -45, -81, 89, 127, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
-    // Bands 199 Hz to 5.6 kHz, the voice's first formant and its consonants
-    // inside the bank, tone and noise resonators as wide as the ratio allows.
-    {"speech", {29, 80, -128, -128, -128, 89, 127, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
+    // Bands 151 Hz to 8.9 kHz, a third of an octave apart and more: the
+    // voice's first formant and its fricatives inside the bank. Chosen by
+    // recognising digit strings said through the bus; wider resonators and
+    // bases of 200 to 250 Hz were heard worse.
+    {"speech", {22, 84, -70, -45, -81, 89, 127, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
 };
 
 }  // namespace

@@ -88,7 +88,9 @@ bool parseLayout(const std::string& text, int8_t mantissas[22], std::string& err
         std::copy(named->mantissas, named->mantissas + 22, mantissas);
         return true;
     }
-    std::istringstream in(text);
+    std::string spaced = text;
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    std::istringstream in(spaced);
     int count = 0;
     long v = 0;
     while (count < 22 && in >> v) {
@@ -97,7 +99,7 @@ bool parseLayout(const std::string& text, int8_t mantissas[22], std::string& err
     }
     std::string rest;
     if (count != 22 || (in >> rest)) {
-        error = "a layout is 'default', 'speech' or 22 bytes -128 to 127, not '" + text + "'";
+        error = "a layout is 'default', 'speech' or 22 bytes -128 to 127 (apart by blanks or commas), not '" + text + "'";
         return false;
     }
     return true;
@@ -250,7 +252,8 @@ bool renderSource(const std::string& source, std::vector<float>& out, std::strin
 }
 
 // Carrier notes on the note-tick grid, from the pitch analysis.
-std::vector<std::pair<int64_t, int>> carrierNotes(const SpeakOptions& o, const std::vector<PitchFrame>& pitch) {
+std::vector<std::pair<int64_t, int>> carrierNotes(const SpeakOptions& o, const std::vector<PitchFrame>& pitch,
+                                                  const std::vector<BandLevels>& target) {
     auto noteTick = [](int row) { return static_cast<int64_t>(row) * kTickSamples / kNoteTickSamples; };
     std::vector<std::pair<int64_t, int>> notes;
     auto place = [&](int64_t tick, int note) {
@@ -267,17 +270,39 @@ std::vector<std::pair<int64_t, int>> carrierNotes(const SpeakOptions& o, const s
         return notes;
     }
     if (o.carrier == CarrierMode::Melody) {
-        // One note a syllable: each voiced stretch of three rows or more
-        // starts the next note of the melody, from the gate's opening on.
+        // One note a syllable: a syllable is a loudness peak of a voiced
+        // stretch, set off from the one before by a dip of 3 dB or more; its
+        // note starts at the dip, or a row before the stretch.
+        std::vector<double> loud(rows, -200.0);
+        for (int r = 0; r < rows; ++r) {
+            double sum = 0.0;
+            for (double v : target[r]) sum += v * v;
+            loud[r] = 10.0 * std::log10(sum + 1e-30);
+        }
         size_t next = 0;
         notes.emplace_back(0, o.melody[0]);
+        auto nextNote = [&](int row) { place(noteTick(std::max(0, row)), o.melody[next++ % o.melody.size()]); };
         for (int r = 0; r < rows; ++r) {
             if (!pitch[r].voiced || (r > 0 && pitch[r - 1].voiced)) continue;
-            int length = 0;
-            while (r + length < rows && pitch[r + length].voiced) ++length;
-            if (length < 3) continue;
-            place(noteTick(std::max(0, r - 1)), o.melody[next % o.melody.size()]);
-            ++next;
+            int end = r;
+            while (end < rows && pitch[end].voiced) ++end;
+            if (end - r < 3) continue;
+            nextNote(r - 1);
+            double peak = loud[r], dip = loud[r];
+            int dipRow = r;
+            bool falling = false;
+            for (int q = r + 1; q < end; ++q) {
+                if (!falling) {
+                    if (loud[q] > peak) peak = loud[q];
+                    if (loud[q] < peak - 3.0) falling = true, dip = loud[q], dipRow = q;
+                } else if (loud[q] < dip) {
+                    dip = loud[q], dipRow = q;
+                } else if (loud[q] > dip + 3.0) {
+                    nextNote(dipRow);
+                    falling = false, peak = loud[q];
+                }
+            }
+            r = end - 1;
         }
         return notes;
     }
@@ -360,7 +385,7 @@ bool speakText(const SpeakOptions& o, SpeakResult& result, std::string& error) {
     Coding coding;
     coding.rows = rows;
     coding.songNoteTicks = (static_cast<int64_t>(rows + 8) * kTickSamples) / kNoteTickSamples + 2;
-    coding.notes = carrierNotes(o, pitch);
+    coding.notes = carrierNotes(o, pitch, target);
 
     auto encode = [&]() {
         coding.keys.assign(kBands, {});
