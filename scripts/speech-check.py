@@ -69,7 +69,10 @@ def recognise(wav16, grammar):
 
 
 def run(cmd):
-    subprocess.run(cmd, check=True, capture_output=True)
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stderr
+
+
+CORRELATIONS = {}
 
 
 def say(args, work, index, text, layout):
@@ -77,8 +80,10 @@ def say(args, work, index, text, layout):
     if layout == "raw":
         run(["espeak-ng", "-v", args.voice, "-s", str(args.rate), "-w", base + ".wav", text])
     else:
-        run([args.songtool, "speak", text, "-o", base + ".txt", "--layout", layout, "--voice", args.voice,
-             "--rate", str(args.rate)] + (["--pitch", args.pitch] if args.pitch else []) + args.speak_options.split())
+        said = run([args.songtool, "speak", text, "-o", base + ".txt", "--layout", layout, "--voice", args.voice,
+                    "--rate", str(args.rate)] + (["--pitch", args.pitch] if args.pitch else []) +
+                   args.speak_options.split())
+        CORRELATIONS.setdefault(layout, []).append(float(said.split("envelope correlation")[1].split()[0]))
         run([args.songtool, "compile", base + ".txt", "-o", base + ".sgim"])
         run([args.songtool, "render", base + ".sgim", "-o", base + ".wav"])
     run(["sox", base + ".wav", "-r", "16000", "-c", "1", "-b", "16", base + "-16k.wav"])
@@ -129,14 +134,16 @@ def main():
         with open(grammar, "w") as f:
             f.write(GRAMMAR)
         worst = 1.0
-        print(f"{'layout':10} {'digits':>8} {'sentences':>10}")
+        print(f"{'layout':10} {'digits':>8} {'sentences':>10} {'envelope correlation (lowest, mean)':>36}")
         for layout in layouts:
             d = measure(args, work, layout, digits, grammar) if "digits" in args.sets else None
             s = None if args.quick or "sentences" not in args.sets else measure(args, work, layout, SENTENCES, None)
             if layout != "raw" and d is not None:
                 worst = min(worst, d)
             show = lambda v: "-" if v is None else f"{v:.1%}"
-            print(f"{layout:10} {show(d):>8} {show(s):>10}", flush=True)
+            c = CORRELATIONS.get(layout)
+            corr = f"{min(c):.3f}, {sum(c) / len(c):.3f}" if c else "-"
+            print(f"{layout:10} {show(d):>8} {show(s):>10} {corr:>36}", flush=True)
     if worst < args.min_digits:
         print(f"speech-check: digit accuracy {worst:.1%} is below {args.min_digits:.0%}", file=sys.stderr)
         return 1

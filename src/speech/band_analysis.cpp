@@ -71,32 +71,27 @@ std::vector<PitchFrame> analysePitch(const std::vector<float>& signal, int rows)
         if (energy[r] < loudest * 1e-4) continue;
         const long centre = static_cast<long>(r + 1) * kTickSamples;
         const long from = centre - kHalf, to = centre + kHalf - kMaxLag;
-        double best = 0.0;
-        long bestLag = 0;
         double e0 = 0.0;
         for (long i = from; i < to; ++i) e0 += at(i) * at(i);
-        for (long lag = kMinLag; lag <= kMaxLag; ++lag) {
+        auto score = [&](long lag) {
             double c = 0.0, e1 = 0.0;
             for (long i = from; i < to; ++i) {
                 c += at(i) * at(i + lag);
                 e1 += at(i + lag) * at(i + lag);
             }
-            const double score = e0 > 0.0 && e1 > 0.0 ? c / std::sqrt(e0 * e1) : 0.0;
-            if (score > best) {
-                best = score;
-                bestLag = lag;
-            }
+            return e0 > 0.0 && e1 > 0.0 ? c / std::sqrt(e0 * e1) : 0.0;
+        };
+        double best = 0.0;
+        long bestLag = 0;
+        for (long lag = kMinLag; lag <= kMaxLag; ++lag) {
+            const double v = score(lag);
+            if (v > best) best = v, bestLag = lag;
         }
         if (best < 0.5) continue;
         // The period's multiples score nearly as well: take the shortest lag
         // that comes close to the best.
         for (long lag = kMinLag; lag < bestLag; ++lag) {
-            double c = 0.0, e1 = 0.0;
-            for (long i = from; i < to; ++i) {
-                c += at(i) * at(i + lag);
-                e1 += at(i + lag) * at(i + lag);
-            }
-            if (e1 > 0.0 && c / std::sqrt(e0 * e1) >= 0.9 * best) {
+            if (score(lag) >= 0.9 * best) {
                 bestLag = lag;
                 break;
             }
