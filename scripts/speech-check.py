@@ -119,6 +119,7 @@ def main():
     p.add_argument("--sets", default="digits,sentences", help="which sets to measure")
     p.add_argument("--jobs", type=int, default=2)
     p.add_argument("--min-digits", type=float, default=0.0, help="fail below this digit accuracy (0 to 1)")
+    p.add_argument("--limit", type=int, default=0, help="only the first N texts of each set")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
     for tool in ("pocketsphinx_continuous", "sox", "espeak-ng"):
@@ -129,6 +130,9 @@ def main():
     if not args.quick and not args.no_raw:
         layouts.append("raw")
     digits = DIGITS[:3] if args.quick else DIGITS
+    sentences = SENTENCES
+    if args.limit:
+        digits, sentences = digits[:args.limit], sentences[:args.limit]
     with tempfile.TemporaryDirectory(prefix="speech-check-") as work:
         grammar = os.path.join(work, "digits.gram")
         with open(grammar, "w") as f:
@@ -137,7 +141,7 @@ def main():
         print(f"{'layout':10} {'digits':>8} {'sentences':>10} {'envelope correlation (lowest, mean)':>36}")
         for layout in layouts:
             d = measure(args, work, layout, digits, grammar) if "digits" in args.sets else None
-            s = None if args.quick or "sentences" not in args.sets else measure(args, work, layout, SENTENCES, None)
+            s = None if args.quick or "sentences" not in args.sets else measure(args, work, layout, sentences, None)
             if layout != "raw" and d is not None:
                 worst = min(worst, d)
             show = lambda v: "-" if v is None else f"{v:.1%}"

@@ -8,7 +8,7 @@
 #include "compiler/compile_file.h"
 #include "compiler/note_names.h"
 #include "compiler/vocoder_layouts.h"
-#include "player/render_song.h"
+#include "engine/render_song.h"
 #include "song/song_builder.h"
 #include "song/song_image.h"
 #include "speech/band_analysis.h"
