@@ -20,7 +20,7 @@ struct SpeakOptions {
     bool fragment = false;            // a piece to include rather than a whole song
     int firstRow = 0;                 // first automation row used
     int64_t atTick = 0;               // automation tick at which the words start in the song
-    double carrierGain = 0.25;        // osc0.gain of the carrier instrument
+    double carrierGain = 0.05;        // osc0.gain of the carrier instrument
     int passes = 2;                   // corrections by re-synthesis
     std::string command;              // the command line, written at the top
 };

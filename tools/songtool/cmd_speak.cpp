@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --pitch NOTE      one carrier note for all the words, like A-2\n"
     "  --melody \"NOTES\"  carrier notes, one a syllable, like \"C-3 E-3 G-3\"\n"
     "                    (default: the speech's own intonation, in semitones)\n"
-    "  --carrier-level X osc0.gain of the carrier, 0.01 to 0.99 (default 0.25):\n"
+    "  --carrier-level X osc0.gain of the carrier, 0.01 to 0.99 (default 0.05):\n"
     "                    lower lets more of the bands' noise through\n"
     "  --at TIME         automation tick (or seconds, like 12.5s) at which the\n"
     "                    words start in the song; makes a piece\n"
@@ -187,7 +187,7 @@ int runSpeak(int argc, char** argv) {
         std::fputs(result.source.c_str(), stdout);
     } else if (!writeBytesToFile(outPath, reinterpret_cast<const uint8_t*>(result.source.data()),
                                  result.source.size(), error)) {
-        std::fprintf(stderr, "songtool speak: %s\n", error.c_str());
+        std::fprintf(stderr, "songtool speak: cannot write %s: %s\n", outPath, error.c_str());
         return 1;
     }
     std::fprintf(stderr, "songtool speak: rows %d..%d (%d of 1879), %d keyframes, envelope correlation %.3f\n",
