@@ -33,7 +33,7 @@ constexpr int kGateLevel = 4;
 constexpr double kKeyTolerance = 0.75;
 // The loudest analysed cell is coded at this level.
 constexpr double kPeakLevel = 14.0;
-constexpr double kMasterLevel = 6.0;
+constexpr double kMasterLevel = 3.0;
 
 double levelGain(double k) {
     return (std::exp2((kCurveBase + kCurveStep * k) / 12.0) - std::exp2(kCurveBase / 12.0)) / 2000.0;
