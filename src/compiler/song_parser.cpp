@@ -12,6 +12,7 @@
 #include "compiler/param_names.h"
 #include "compiler/source_lines.h"
 #include "compiler/stroke_names.h"
+#include "files/bounded_read.h"
 #include "song/song_view.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +45,21 @@ bool parseNumberWithUnit(const std::string& text, double& value, std::string& un
     return true;
 }
 
+// Includes nest at most this deep, and one song reads at most this many
+// files: a few files that each include the next twice would otherwise ask
+// for millions.
+constexpr size_t kMaxIncludeDepth = 64;
+constexpr size_t kMaxSourceFiles = 4096;
+
+// The path with every link resolved, or empty when it does not exist.
+std::string realPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 bool isUnitWord(const std::string& text) {
     return text == "s" || text == "ms" || text == "samples" || text == "Hz";
 }
@@ -54,31 +70,54 @@ public:
         : loader_(loader), out_(out), diags_(diags) {}
 
     void parseFile(const std::string& path, const SourcePos& from) {
-        std::string key = fs::path(path).lexically_normal().generic_string();
-        for (const std::string& open : stack_) {
-            if (open == key) {
-                std::string chain;
-                for (const std::string& s : stack_) chain += s + " -> ";
-                reportError(diags_, from, "include cycle: " + chain + key);
+        // Files are told apart by their real paths, so that no link or
+        // spelling of a name hides a cycle.
+        std::string key = realPath(path);
+        if (key.empty()) key = fs::path(path).lexically_normal().generic_string();
+        for (const Open& open : stack_) {
+            if (open.key == key) {
+                reportError(diags_, from, "include cycle: " + chain(path));
                 return;
             }
         }
-        std::string text;
-        if (!loader_(path, text)) {
-            reportError(diags_, from, "cannot read '" + path + "'");
+        if (stack_.size() >= kMaxIncludeDepth) {
+            reportError(diags_, from, "includes nest deeper than " + std::to_string(kMaxIncludeDepth) +
+                                          " files: " + chain(path));
             return;
         }
-        stack_.push_back(key);
+        if (++files_ > kMaxSourceFiles) {
+            if (files_ == kMaxSourceFiles + 1)
+                reportError(diags_, from, "a song reads at most " + std::to_string(kMaxSourceFiles) +
+                                              " files, counting every include; stopped at " + chain(path));
+            return;
+        }
+        std::string text;
+        if (!loader_(path, text)) {
+            reportError(diags_, from, "cannot read '" + path + "'" + (text.empty() ? "" : ": " + text));
+            return;
+        }
+        sourceBytes_ += text.size();
+        if (sourceBytes_ > kMaxInputBytes) {
+            reportError(diags_, from, "the song's source with its includes is larger than the " +
+                                          limitText(kMaxInputBytes) + " limit: " + chain(path));
+            return;
+        }
+        stack_.push_back({key, path});
         std::string savedFile = file_;
         file_ = path;
         std::vector<SourceLine> lines = splitSourceLines(path, text, diags_);
+        text.clear();
+        text.shrink_to_fit();
         size_t i = 0;
         while (i < lines.size()) i = statement(lines, i);
         file_ = savedFile;
         stack_.pop_back();
     }
 
-    void setRoot(const std::string& mainPath) { root_ = fs::path(mainPath).parent_path().lexically_normal(); }
+    void setRoot(const std::string& mainPath) {
+        root_ = fs::path(mainPath).parent_path().lexically_normal();
+        realRoot_ = realPath(root_.empty() ? "." : root_.string());
+    }
 
 private:
     SourcePos at(const SourceLine& line, const Token& t) const { return {file_, line.number, t.column}; }
@@ -112,6 +151,14 @@ private:
         return true;
     }
 
+    // Velocities are 0 to 127; an image may hold more (it plays them louder
+    // than full), so a source that says so compiles, with a warning.
+    void warnLoudVelocity(const SourcePos& pos, int64_t velocity) {
+        if (velocity > 127)
+            reportWarning(diags_, pos, "velocity " + std::to_string(velocity) +
+                                           " is above 127, the full velocity; it plays louder than full");
+    }
+
     void extraTokens(const SourceLine& line, size_t used) {
         if (used < line.tokens.size())
             error(at(line, line.tokens[used]), "unexpected '" + line.tokens[used].text + "' at the end of the statement");
@@ -135,7 +182,8 @@ private:
         if (word == "include") return include(line), i + 1;
         if (word == "step") return songStep(line), i + 1;
         if (word == "velocity") {
-            integerArg(line, 1, 0, 255, "the default velocity", out_.velocity);
+            if (integerArg(line, 1, 0, 255, "the default velocity", out_.velocity))
+                warnLoudVelocity(at(line, line.tokens[1]), out_.velocity);
             extraTokens(line, 2);
             return i + 1;
         }
@@ -178,10 +226,23 @@ private:
             error(at(line, t), "include takes a path relative to the including file, not an absolute path");
             return;
         }
+        for (unsigned char c : t.text) {
+            if (c < 0x20 || c == 0x7f) {
+                error(at(line, t), "the file name '" + escapeText(t.text, '\'') + "' holds a control byte");
+                return;
+            }
+        }
         fs::path full = (fs::path(file_).parent_path() / rel).lexically_normal();
         fs::path inside = full.lexically_relative(root_);
         if (inside.empty() || *inside.begin() == "..") {
             error(at(line, t), "'" + t.text + "' lies outside the song's folder");
+            return;
+        }
+        // The text may stay inside while a link leads out: the real path decides.
+        const std::string real = realPath(full.string());
+        if (!real.empty() && !realRoot_.empty() &&
+            real.compare(0, realRoot_.size() + 1, realRoot_ + "/") != 0 && realRoot_ != "/") {
+            error(at(line, t), "'" + t.text + "' leads outside the song's folder (to " + real + ")");
             return;
         }
         parseFile(full.generic_string(), at(line, t));
@@ -347,6 +408,7 @@ private:
                     error(at(line, vt), "velocity " + vt.text + " is out of range; a velocity is 0 or more (127 is full)");
                     v = 0;
                 }
+                warnLoudVelocity(at(line, vt), v);
                 e.velocity = v;
                 ++next;
             }
@@ -375,7 +437,8 @@ private:
                 continue;
             }
             if (word == "velocity") {
-                integerArg(line, 1, 0, 255, "the default velocity", def.velocity);
+                if (integerArg(line, 1, 0, 255, "the default velocity", def.velocity))
+                    warnLoudVelocity(at(line, line.tokens[1]), def.velocity);
                 extraTokens(line, 2);
                 continue;
             }
@@ -745,23 +808,34 @@ private:
     const SourceLoader& loader_;
     SongSource& out_;
     Diagnostics& diags_;
-    std::vector<std::string> stack_;
+    // The files being read, the outermost first.
+    struct Open {
+        std::string key;   // the real path
+        std::string name;  // as the includes spell it
+    };
+    std::vector<Open> stack_;
     std::string file_;
     fs::path root_;
+    std::string realRoot_;
+    size_t files_ = 0;
+    size_t sourceBytes_ = 0;
+
+    // "song.txt -> a.txt -> b.txt": the includes that lead to `next`.
+    std::string chain(const std::string& next) const {
+        std::string text;
+        for (const Open& open : stack_) text += open.name + " -> ";
+        return text + next;
+    }
 };
 
 }  // namespace
 
 SourceLoader fileLoader() {
     return [](const std::string& path, std::string& text) {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return false;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
-        return static_cast<bool>(in) || in.eof();
+        std::string problem;
+        if (readBounded(path, kMaxInputBytes, text, problem)) return true;
+        text = problem;
+        return false;
     };
 }
 

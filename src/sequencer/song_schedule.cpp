@@ -6,13 +6,21 @@
 namespace {
 
 // The lane operations are plain function pointers, so the recorders find the
-// schedule being recorded and the current sample here.
-SongSchedule* gRecording = nullptr;
+// observer and the current sample here.
+ScheduleObserver* gObserver = nullptr;
 uint64_t gSample = 0;
 
 void record(uint32_t channel, uint32_t lane, LaneEventKind kind, uint32_t first, int32_t second) {
-    gRecording->events.push_back({gSample, channel, lane, kind, first, second});
+    gObserver->event({gSample, channel, lane, kind, first, second});
 }
+
+struct Recorder : ScheduleObserver {
+    SongSchedule& schedule;
+    explicit Recorder(SongSchedule& s) : schedule(s) {}
+    void event(const LaneEvent& e) override { schedule.events.push_back(e); }
+    void run(const SchedulerRun& r) override { schedule.runs.push_back(r); }
+    void trackEnded(uint32_t track, uint64_t sample) override { schedule.trackEnds[track] = sample; }
+};
 
 void recordNoteOn(uint32_t channel, uint32_t lane, uint32_t note, uint32_t velocity) {
     record(channel, lane, LaneEventKind::noteOn, note, static_cast<int32_t>(velocity));
@@ -27,8 +35,7 @@ void recordLoadPreset(uint32_t channel, uint32_t lane, uint32_t index) {
 
 }  // namespace
 
-SongSchedule recordSchedule(const SongView& song) {
-    SongSchedule schedule{};
+bool playSchedule(const SongView& song, ScheduleObserver& observer, uint64_t sampleLimit, uint64_t& endSample) {
     gSong = song;
     zeroFill(&gContext, sizeof gContext);
     buildAutomationTable();
@@ -36,27 +43,36 @@ SongSchedule recordSchedule(const SongView& song) {
 
     const LaneEvents saved = gLaneEvents;
     gLaneEvents = {recordNoteOn, recordNoteOff, recordSetParam, recordLoadPreset};
-    gRecording = &schedule;
+    gObserver = &observer;
     gSample = 0;
     bool ended[kTrackCount] = {};
     // fillBuffer runs the scheduler before a frame whenever samplesToNextEvent
     // has counted down to 0; between runs it only renders, so the frames in
     // between can be skipped in one step.
+    bool songEnded = false;
     for (;;) {
         advanceTracks();
-        schedule.runs.push_back({gSample, gContext.samplesToNextEvent});
+        observer.run({gSample, gContext.samplesToNextEvent});
         for (uint32_t i = 0; i < kTrackCount; ++i) {
             if (!ended[i] && gTrackTable[i].ended != 0) {
                 ended[i] = true;
-                schedule.trackEnds[i] = gSample;
+                observer.trackEnded(i, gSample);
             }
         }
-        if (gContext.songEnded != 0) break;
+        songEnded = gContext.songEnded != 0;
+        if (songEnded || gSample >= sampleLimit) break;
         gSample += gContext.samplesToNextEvent;
         gContext.samplesToNextEvent = 0;
     }
-    schedule.endSample = gSample;
-    gRecording = nullptr;
+    endSample = gSample;
+    gObserver = nullptr;
     gLaneEvents = saved;
+    return songEnded;
+}
+
+SongSchedule recordSchedule(const SongView& song) {
+    SongSchedule schedule{};
+    Recorder recorder(schedule);
+    playSchedule(song, recorder, UINT64_MAX, schedule.endSample);
     return schedule;
 }
