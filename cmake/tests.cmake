@@ -24,3 +24,10 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song engine benchmark::benchmark)
 endif()
+
+# Hostile inputs and awkward targets for songtool, one table; its figures
+# (exit, seconds, peak memory per row) land in adversarial-report.txt.
+add_test(NAME adversarial_table
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/adversarial/run.sh ${CMAKE_BINARY_DIR}
+          ${CMAKE_BINARY_DIR}/adversarial-report.txt)
+set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600)

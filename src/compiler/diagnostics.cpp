@@ -2,12 +2,22 @@
 
 #include <cstdio>
 
+namespace {
+
+// A message quotes source text, which may be a whole line of megabytes.
+std::string shortened(const std::string& message) {
+    constexpr size_t kMaxMessage = 400;
+    return message.size() <= kMaxMessage ? message : message.substr(0, kMaxMessage) + "...";
+}
+
+}  // namespace
+
 void reportError(Diagnostics& d, const SourcePos& pos, const std::string& message) {
-    if (d.errorCount++ < kMaxShownErrors) d.list.push_back({pos, true, message});
+    if (d.errorCount++ < kMaxShownErrors) d.list.push_back({pos, true, shortened(message)});
 }
 
 void reportWarning(Diagnostics& d, const SourcePos& pos, const std::string& message) {
-    if (d.warningCount++ < kMaxShownWarnings) d.list.push_back({pos, false, message});
+    if (d.warningCount++ < kMaxShownWarnings) d.list.push_back({pos, false, shortened(message)});
 }
 
 std::string unshownDiagnostics(const Diagnostics& d) {

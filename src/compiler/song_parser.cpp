@@ -49,7 +49,7 @@ bool parseNumberWithUnit(const std::string& text, double& value, std::string& un
 // files: a few files that each include the next twice would otherwise ask
 // for millions.
 constexpr size_t kMaxIncludeDepth = 64;
-constexpr size_t kMaxSourceFiles = 4096;
+constexpr size_t kMaxSourceFiles = 1024;
 
 // The path with every link resolved, or empty when it does not exist.
 std::string realPath(const std::string& path) {

@@ -162,6 +162,10 @@ int runInfo(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(arg, "--json") == 0) {
+            if (json) {
+                std::fprintf(stderr, "songtool info: --json is given more than once\n");
+                return 2;
+            }
             json = true;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "songtool info: unknown option '%s'\n%s", arg, kUsage);
