@@ -31,3 +31,7 @@ add_test(NAME adversarial_table
   COMMAND ${CMAKE_SOURCE_DIR}/tests/adversarial/run.sh ${CMAKE_BINARY_DIR}
           ${CMAKE_BINARY_DIR}/adversarial-report.txt)
 set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600)
+
+# The player restores the terminal however it is stopped (tmux drives it).
+add_test(NAME terminal_restore COMMAND ${CMAKE_SOURCE_DIR}/tests/terminal/restore.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

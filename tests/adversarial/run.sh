@@ -13,6 +13,7 @@ T=$build/songtool
 [ -x "$T" ] || { echo "no songtool in $build" >&2; exit 2; }
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 
+[ "$report" = /dev/null ] || : > "$report"
 W=$(mktemp -d /tmp/adversarial.XXXXXX)
 chmod 755 "$W"
 children=()
