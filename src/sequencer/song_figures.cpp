@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "player/player_context.h"
 
 namespace {
 
@@ -19,10 +18,10 @@ const uint8_t* countPatterns(const uint8_t* list, TrackFigures& figures, std::se
 }
 
 void countSegments(const uint8_t* list, TrackFigures& figures) {
-    for (uint16_t word; (word = readWord(list)) != 0; list += 2) {
+    for (uint16_t word; (word = readWord(list)) != kListEnd; list += 2) {
         ++figures.segments;
-        figures.ticks += word & 32767u;
-        if (word & 0x8000u) {
+        figures.ticks += word & kSegmentTicksMask;
+        if (word & kHoldSegment) {
             ++figures.holds;
         } else {
             ++figures.runs;
@@ -68,7 +67,7 @@ SongFigures songFigures(const SongView& song, uint64_t sampleLimit) {
     struct Counter : ScheduleObserver {
         SongFigures& figures;
         explicit Counter(SongFigures& f) : figures(f) {}
-        void event(const LaneEvent& e) override { countEvent(e, figures.tracks[4 * e.channel + e.lane]); }
+        void event(const LaneEvent& e) override { countEvent(e, figures.tracks[kLanesPerChannel * e.channel + e.lane]); }
         void run(const SchedulerRun&) override { ++figures.schedulerRuns; }
         void trackEnded(uint32_t track, uint64_t sample) override { figures.tracks[track].endSample = sample; }
     } counter(figures);
@@ -76,13 +75,13 @@ SongFigures songFigures(const SongView& song, uint64_t sampleLimit) {
     figures.complete = playSchedule(song, counter, sampleLimit, endSample);
 
     std::set<uint16_t> patternsInSong;
-    const uint8_t* list = songBytes(kSEQL);
+    const uint8_t* list = songBytes(song, kSEQL);
     for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
         list = countPatterns(list, figures.tracks[i], patternsInSong);
     }
 
-    countSegments(songBytes(kSEGA), figures.tracks[24]);
-    countSegments(songBytes(kSEGB), figures.tracks[25]);
+    countSegments(songBytes(song, kSEGA), figures.tracks[kNoteTrackCount]);
+    countSegments(songBytes(song, kSEGB), figures.tracks[kNoteTrackCount + 1]);
     for (uint32_t i = kNoteTrackCount; i < kTrackCount; ++i) {
         // An automation track ticks every 1,102 samples from sample 0 and
         // ends at the tick after its last.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "sequencer/track_table.h"
 #include "song/song_view.h"
 
 enum class LaneEventKind : uint8_t { noteOn, noteOff, setParam, loadPreset };
@@ -44,15 +43,12 @@ struct ScheduleObserver {
     virtual void trackEnded(uint32_t /*track*/, uint64_t /*sample*/) {}
 };
 
-// Sets up the song's automation table and tracks and runs the scheduler until
-// every track has ended, or until the first run past `sampleLimit`; returns
-// whether the song ended, with `endSample` the sample of its last run (the
-// song's end, or the run that stopped at the limit). Replaces the engine's
-// song and track table, and leaves gLaneEvents as it found it.
+// Sets up a sequencer of its own for the song and runs the scheduler until
+// every track has ended, or until the first run at or past `sampleLimit`;
+// returns whether the song ended, with `endSample` the sample of its last run
+// (the song's end, or the run that stopped at the limit). No engine is touched.
 bool playSchedule(const SongView& song, ScheduleObserver& observer, uint64_t sampleLimit, uint64_t& endSample);
 
-// Sets up the song's automation table and tracks and runs the scheduler until
-// every track has ended. The automation tracks still write their slopes into
-// the vocoder records. Replaces the engine's song and track table, and
-// leaves gLaneEvents as it found it.
+// Sets up a sequencer of its own for the song and runs the scheduler until
+// every track has ended. No engine is touched.
 SongSchedule recordSchedule(const SongView& song);

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "commands.h"
-#include "player/player_context.h"
 #include "options.h"
 #include "song_file.h"
 #include "visual/capture_console.h"
@@ -106,28 +106,30 @@ int runScreen(int argc, char** argv) {
     LoadedSong song;
     if (!loadSong("screen", options.songFile, song)) return 2;
 
-    gSong = song.view;
-    zeroFill(&gContext, sizeof gContext);
-    gContext.frameCount = options.frame - 1;
+    // The picture does not depend on the noise source's state: it borrows
+    // the source, seeds it for the frame and gives it back.
+    const auto picture = std::make_unique<Picture>();
+    NoiseSource noise{};
+    picture->frameCount = options.frame - 1;
     CaptureConsole console(static_cast<int32_t>(options.width), static_cast<int32_t>(options.rows));
-    drawScreen(console);
-    if (gContext.frameBytes == 0) {
+    drawScreen(*picture, console, song.view, noise);
+    if (picture->frameBytes == 0) {
         std::fprintf(stderr, "songtool screen: a window of fewer than two rows shows no picture\n");
-    } else if (gContext.consoleRows < options.rows) {
+    } else if (picture->consoleRows < options.rows) {
         std::fprintf(stderr, "songtool screen: only the top %u rows of the window fit the picture buffer\n",
-                     gContext.consoleRows);
+                     picture->consoleRows);
     }
 
     // A terminal would take a control byte of a message as a command: it
     // sees a blank there, as in the player. Files and pipes get the exact bytes.
-    std::string picture = console.written;
+    std::string shown = console.written;
     if (!options.raw && isatty(STDOUT_FILENO)) {
-        for (char& c : picture) {
+        for (char& c : shown) {
             const unsigned char u = static_cast<unsigned char>(c);
             if (u < 0x20 || u == 0x7f) c = ' ';
         }
     }
-    const std::string out = options.lines ? pictureRows(picture, options.width) : picture;
+    const std::string out = options.lines ? pictureRows(shown, options.width) : shown;
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "songtool screen: cannot write the picture: %s\n", std::strerror(errno));
         return 1;
