@@ -1,6 +1,7 @@
 # Fails when a source under src/ includes a header of a layer above its own.
 # Layers, lowest first; a folder may include its own layer and those below.
 #   0 song            the image format
+#   0 files           reading and writing outside files
 #   1 compiler        the song language
 #   1 sequencer synth effects engine   the engine
 #   2 visual          the picture
@@ -9,6 +10,8 @@
 # The compiler and the engine stand side by side: neither includes the other.
 # Run with -DSOURCE_DIR=<project> [-DSTAMP=<file written on success>].
 set(rank_song 0)
+set(rank_files 0)
+set(group_files files)
 set(rank_compiler 1)
 set(rank_sequencer 1)
 set(rank_synth 1)

@@ -11,6 +11,8 @@ case "$kind" in
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
     # The speech check: a recogniser, its model, espeak-ng's own program and sox.
     packages+=(pocketsphinx pocketsphinx-en-us libpocketsphinx-dev espeak-ng sox python3)
+    # The adversarial table measures with time; the terminal test drives tmux.
+    packages+=(time tmux)
     # The song's levels and spectrum are checked by scripts/analyze-render.py.
     packages+=(python3-numpy)
     # Wine only runs the Windows player's check, which is skipped without it.

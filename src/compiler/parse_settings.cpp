@@ -40,7 +40,8 @@ size_t parseSongStep(ParseContext& cx, const Lines& lines, size_t i) {
 }
 
 size_t parseSongVelocity(ParseContext& cx, const Lines& lines, size_t i) {
-    cx.integerArg(lines[i], 1, 0, 255, "the default velocity", cx.out.velocity);
+    if (cx.integerArg(lines[i], 1, 0, 255, "the default velocity", cx.out.velocity))
+        cx.warnLoudVelocity(cx.at(lines[i], lines[i].tokens[1]), cx.out.velocity);
     cx.extraTokens(lines[i], 2);
     return i + 1;
 }

@@ -1,25 +1,9 @@
 #include "song_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "files/bounded_read.h"
 #include "song/song_image.h"
-
-namespace {
-
-bool readFile(const char* path, std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
-
-}  // namespace
 
 bool loadSong(const char* command, const char* path, LoadedSong& out) {
     if (path == nullptr) {
@@ -28,10 +12,9 @@ bool loadSong(const char* command, const char* path, LoadedSong& out) {
         return true;
     }
     out.name = path;
-    errno = 0;
-    if (!readFile(path, out.bytes)) {
-        std::fprintf(stderr, "songtool %s: cannot read %s: %s\n", command, path,
-                     errno != 0 ? std::strerror(errno) : "read error");
+    std::string problem;
+    if (!readBounded(path, kMaxInputBytes, out.bytes, problem)) {
+        std::fprintf(stderr, "songtool %s: cannot read %s: %s\n", command, path, problem.c_str());
         return false;
     }
     std::vector<std::string> errors;
