@@ -1,28 +1,7 @@
 # The player for Windows, cross-built with mingw-w64 and linked statically so
 # that it needs no DLL beyond the system's.
-#
-# It is kept small. Its code is compiled once more, apart from the engine
-# library that songtool uses: without exceptions, RTTI or thread-safe
-# statics, so that nothing of the C++ runtime is linked in; one section per
-# function, so that the linker drops every function nobody calls; and the
-# code outside the sound (picture, song view, start-up, platform) optimised
-# for size. The sound keeps the project's flags and optimisation, so its
-# arithmetic is the engine library's.
+include(${CMAKE_SOURCE_DIR}/cmake/player_code.cmake)
 file(GLOB WINDOWS_PLAYER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp)
-file(GLOB PLAYER_SOUND_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/synth/*.cpp ${CMAKE_SOURCE_DIR}/src/effects/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/sequencer/*.cpp ${CMAKE_SOURCE_DIR}/src/player/*.cpp)
-file(GLOB PLAYER_OTHER_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/visual/*.cpp ${CMAKE_SOURCE_DIR}/src/song/song_view.cpp
-  ${CMAKE_SOURCE_DIR}/src/song/trusted_reader.cpp ${CMAKE_SOURCE_DIR}/src/song/embedded/embedded_song.cpp)
-set(PLAYER_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections)
-
-# A library, so that the linker takes only the objects the player needs.
-add_library(player_code STATIC ${PLAYER_SOUND_SOURCES} ${PLAYER_OTHER_SOURCES} ${EMBEDDED_SONG_SOURCE})
-target_compile_options(player_code PRIVATE ${PLAYER_CODE_OPTIONS})
-set_source_files_properties(${PLAYER_OTHER_SOURCES} ${WINDOWS_PLAYER_SOURCES} PROPERTIES COMPILE_OPTIONS -Os)
-
-add_executable(player ${WINDOWS_PLAYER_SOURCES})
-target_compile_options(player PRIVATE ${PLAYER_CODE_OPTIONS})
-target_link_libraries(player player_code winmm)
-target_link_options(player PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+add_small_player("${WINDOWS_PLAYER_SOURCES}")
+target_link_libraries(player winmm)
+target_link_options(player PRIVATE -static -static-libgcc -static-libstdc++ -s)
