@@ -24,3 +24,8 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song engine benchmark::benchmark)
 endif()
+
+# Random song images for the scripts that compare renders between builds.
+add_executable(random_images ${CMAKE_SOURCE_DIR}/tests/random_images.cpp ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+target_include_directories(random_images PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(random_images engine)

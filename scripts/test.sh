@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, then cross-builds the Windows player
-# and checks it under Wine.
+# and checks it under Wine, and checks that Clang and Windows builds render
+# the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -13,3 +14,4 @@ scripts/fuzz.sh --image build/test/song.sgim
 scripts/determinism.sh build/test
 scripts/build-windows.sh build/test
 scripts/check-windows-player.sh build/windows/player.exe
+scripts/same-bytes.sh build/test

@@ -37,7 +37,10 @@ void setUpLine(DelayLine& line, uint8_t* storage, uint32_t bytes) {
     line.writeOffset = 0;
 }
 
-Quad pickLanes(Quad q, QuadBits order) { return __builtin_shuffle(q, order); }
+template <int A, int B, int C, int D>
+Quad pickLanes(Quad q) {
+    return __builtin_shufflevector(q, q, A, B, C, D);
+}
 
 }  // namespace
 
@@ -73,10 +76,10 @@ void setUpEffects() {
 void foldSends() {
     // (r0 + r2) + (r1 + r3) and the same for the left, both at once.
     for (SendSlot& slot : gSendSlots) {
-        const Quad low = __builtin_shuffle(slot.right, slot.left, QuadBits{0, 1, 4, 5});
-        const Quad high = __builtin_shuffle(slot.right, slot.left, QuadBits{2, 3, 6, 7});
+        const Quad low = __builtin_shufflevector(slot.right, slot.left, 0, 1, 4, 5);
+        const Quad high = __builtin_shufflevector(slot.right, slot.left, 2, 3, 6, 7);
         const Quad pairs = low + high;
-        slot.right = pickLanes(pairs, QuadBits{0, 2, 0, 2}) + pickLanes(pairs, QuadBits{1, 3, 1, 3});
+        slot.right = pickLanes<0, 2, 0, 2>(pairs) + pickLanes<1, 3, 1, 3>(pairs);
     }
 }
 
@@ -86,9 +89,9 @@ void renderChorus() {
     const float later = kChorusDelay * (1.0f + m);
     const float earlier = kChorusDelay * (1.0f - m);
     const Quad taps = readDelayTaps(gChorusDelay, Quad{later, earlier, later, earlier});
-    gSendSlots[0].right += pickLanes(taps, QuadBits{0, 1, 0, 1});
-    gSendSlots[3].right += pickLanes(taps, QuadBits{2, 3, 2, 3});
-    const Quad sends = __builtin_shuffle(gSendSlots[1].right, gSendSlots[4].right, QuadBits{0, 1, 4, 5});
+    gSendSlots[0].right += pickLanes<0, 1, 0, 1>(taps);
+    gSendSlots[3].right += pickLanes<2, 3, 2, 3>(taps);
+    const Quad sends = __builtin_shufflevector(gSendSlots[1].right, gSendSlots[4].right, 0, 1, 4, 5);
     writeDelayRow(gChorusDelay, sends);
 }
 
@@ -99,7 +102,7 @@ void renderEcho() {
     gSendSlots[2].right += kEchoToReverb * echo;
     // Written with the sides exchanged, so every repeat comes from the other side.
     const Quad loop = echo + gSendSlots[3].right;
-    writeDelayRow(gEchoDelay, pickLanes(loop, QuadBits{1, 0, 3, 2}));
+    writeDelayRow(gEchoDelay, pickLanes<1, 0, 3, 2>(loop));
 }
 
 void renderReverb() {
@@ -112,7 +115,7 @@ void renderReverb() {
         writeDelayRow(unit.line, comb + gSendSlots[2].right);
     }
     // Elements 0 and 2 return to the right, 1 and 3 to the left.
-    gSendSlots[0].right += sum + pickLanes(sum, QuadBits{2, 3, 0, 1});
+    gSendSlots[0].right += sum + pickLanes<2, 3, 0, 1>(sum);
 }
 
 uint32_t packOutput() {
