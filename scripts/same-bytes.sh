@@ -2,7 +2,8 @@
 # The render must not depend on the compiler or the operating system:
 # songtool built with Clang, and songtool.exe cross-built with mingw-w64 and
 # run under Wine, render the built-in song and a few random song images to
-# the same bytes as songtool of the given GCC build. A comparison is skipped,
+# the same bytes as songtool of the given GCC build; and player.exe under
+# Wine plays the frames songtool renders. A comparison is skipped,
 # with a message, only when its tools are not installed.
 # Usage: scripts/same-bytes.sh [GCC_BUILD_DIR]
 #   An existing Release build with the tests (e.g. build/test) is reused;
@@ -57,6 +58,38 @@ compare() {
   return $failed
 }
 
+# With Wine's ALSA driver and ALSA's default device pointed at a file, what
+# player.exe plays is captured for half a minute. Wine fills the periods the
+# player is late for with silence, so silent frames are left out of both
+# sides before they are compared.
+check_windows_player() {
+  printf 'pcm.!default { type file; slave.pcm { type null }; file "%s"; format "raw" }\n' \
+    "$out/played.raw" >"$out/alsa.conf"
+  # Now and then Wine finds no device when its ALSA driver first starts in a
+  # prefix; the player then prints its code at once, and runs again.
+  for attempt in 1 2 3; do
+    ALSA_CONFIG_PATH="$out/alsa.conf" WINE_ALSA=1 timeout 30 \
+      scripts/wine-run.sh build/windows/wineprefix build/windows/player.exe >"$out/played.out" 2>/dev/null || true
+    [ -s "$out/played.raw" ] && break
+  done
+  if [ ! -s "$out/played.raw" ]; then
+    echo "same bytes: player.exe under Wine played nothing into the ALSA file; it printed: $(cat "$out/played.out")" >&2
+    return 1
+  fi
+  "$gcc_build/songtool" render --raw -o "$out/whole.raw" 2>/dev/null
+  python3 - "$out/played.raw" "$out/whole.raw" <<'END'
+import array, sys
+def sounding(path):
+    data = open(path, "rb").read()
+    frames = array.array("I", data[: len(data) // 4 * 4])
+    return array.array("I", (f for f in frames if f))
+played, rendered = sounding(sys.argv[1]), sounding(sys.argv[2])
+if len(played) < 44100 * 5 or played != rendered[: len(played)]:
+    sys.exit("same bytes: player.exe under Wine played %d sounding frames, not the render's" % len(played))
+print("same bytes: player.exe under Wine plays the render's frames (%.1f s of sound compared)" % (len(played) / 44100))
+END
+}
+
 render_all gcc "$(realpath "$gcc_build/songtool")"
 status=0
 
@@ -76,9 +109,10 @@ elif ! scripts/wine-run.sh --available; then
   echo "SKIPPED: same bytes under Wine: wine64 is not installed"
 else
   [ -f build/windows/CMakeCache.txt ] || scripts/build-windows.sh "$gcc_build" >/dev/null
-  cmake --build build/windows -j2 --target songtool >/dev/null
+  cmake --build build/windows -j2 --target songtool player >/dev/null
   render_all wine "$(realpath scripts/wine-run.sh)" "$(realpath build/windows)/wineprefix" \
     "$(realpath build/windows/songtool.exe)"
   compare wine "songtool.exe under Wine" || status=1
+  check_windows_player || status=1
 fi
 exit $status

@@ -4,7 +4,7 @@
 # Usage: scripts/wine-run.sh PREFIX_DIR PROGRAM.exe [ARGUMENTS...]
 #        scripts/wine-run.sh --available   (exit code 0 when Wine is installed)
 #   Exits with the program's exit code; with 127 and a message when Wine is
-#   not installed.
+#   not installed. WINE_ALSA=1 lets Wine play through ALSA's default device.
 set -euo pipefail
 wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || true)
 if [ -z "$wine" ]; then
@@ -15,6 +15,8 @@ fi
 prefix=$1
 shift
 mkdir -p "$prefix"
+drivers=winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv
+[ "${WINE_ALSA:-}" = 1 ] && drivers=winepulse.drv,wineoss.drv,winecoreaudio.drv
 exec env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$(realpath "$prefix")" WINEDEBUG=-all \
-  WINEDLLOVERRIDES="winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv,mscoree,mshtml=d" \
+  WINEDLLOVERRIDES="$drivers,mscoree,mshtml=d" \
   timeout 300 "$wine" "$@"
