@@ -6,8 +6,10 @@
 # view, platform) optimised for size. The sound keeps the project's flags and
 # optimisation, so its arithmetic is the engine library's.
 file(GLOB PLAYER_SOUND_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/synth/*.cpp ${CMAKE_SOURCE_DIR}/src/effects/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/sequencer/*.cpp ${CMAKE_SOURCE_DIR}/src/player/*.cpp)
+  ${CMAKE_SOURCE_DIR}/src/sequencer/*.cpp ${CMAKE_SOURCE_DIR}/src/synth/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/effects/*.cpp ${CMAKE_SOURCE_DIR}/src/engine/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/player/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/song/bit_reader.cpp ${CMAKE_SOURCE_DIR}/src/song/zero_fill.cpp)
 file(GLOB PLAYER_OTHER_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/visual/*.cpp ${CMAKE_SOURCE_DIR}/src/song/song_view.cpp
   ${CMAKE_SOURCE_DIR}/src/song/trusted_reader.cpp ${CMAKE_SOURCE_DIR}/src/song/embedded/embedded_song.cpp)
@@ -17,6 +19,7 @@ set(PLAYER_LINK_OPTIONS -Wl,--gc-sections)
 # A library, so that the linker takes only the objects the player needs.
 add_library(player_code STATIC ${PLAYER_SOUND_SOURCES} ${PLAYER_OTHER_SOURCES} ${EMBEDDED_SONG_SOURCE})
 target_compile_options(player_code PRIVATE ${PLAYER_CODE_OPTIONS})
+add_dependencies(player_code layer_check)
 
 # PLATFORM_SOURCES: the player's own sources, for its operating system.
 function(add_small_player PLATFORM_SOURCES)
