@@ -32,3 +32,6 @@ target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_so
 add_executable(random_images ${CMAKE_SOURCE_DIR}/tests/random_images.cpp ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 target_include_directories(random_images PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(random_images song_format)
+
+# The Linux player's own pieces that need no device.
+target_sources(test_player PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/done_event.cpp)
