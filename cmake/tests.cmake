@@ -49,3 +49,11 @@ add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
 if(TARGET test_speech)
   target_link_libraries(test_speech speech)
 endif()
+
+# Random song images for the scripts that compare renders between builds.
+add_executable(random_images ${CMAKE_SOURCE_DIR}/tests/random_images.cpp ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+target_include_directories(random_images PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(random_images song_format)
+
+# The Linux player's own pieces that need no device.
+target_sources(test_player PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/done_event.cpp)

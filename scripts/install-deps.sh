@@ -15,6 +15,8 @@ case "$kind" in
     packages+=(time tmux)
     # The song's levels and spectrum are checked by scripts/analyze-render.py.
     packages+=(python3-numpy)
+    # The same-bytes check compares what player.exe plays with python3.
+    packages+=(python3)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, then cross-builds the Windows player
-# and checks it under Wine.
+# and checks it under Wine, and checks that Clang and Windows builds render
+# the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -15,3 +16,4 @@ scripts/determinism.sh build/test
 scripts/speech-check.py --songtool build/test/songtool --quick --min-digits 0.8
 scripts/build-windows.sh build/test
 scripts/check-windows-player.sh build/windows/player.exe
+scripts/same-bytes.sh build/test
