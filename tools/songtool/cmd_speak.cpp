@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "files/output_file.h"
 #include "commands.h"
 #include "compiler/compile_file.h"
 #include "compiler/note_names.h"
@@ -183,13 +184,8 @@ int runSpeak(int argc, char** argv) {
         std::fprintf(stderr, "songtool speak: %s\n", error.c_str());
         return 1;
     }
-    if (std::strcmp(outPath, "-") == 0) {
-        std::fputs(result.source.c_str(), stdout);
-    } else if (!writeBytesToFile(outPath, reinterpret_cast<const uint8_t*>(result.source.data()),
-                                 result.source.size(), error)) {
-        std::fprintf(stderr, "songtool speak: cannot write %s: %s\n", outPath, error.c_str());
-        return 1;
-    }
+    OutputFile out("songtool speak");
+    if (!out.open(outPath) || !out.write(result.source) || !out.commit()) return 1;
     std::fprintf(stderr, "songtool speak: rows %d..%d (%d of 1879), %d keyframes, envelope correlation %.3f\n",
                  o.firstRow, o.firstRow + result.rows - 1, result.rows, result.keyframes, result.correlation);
     return 0;
