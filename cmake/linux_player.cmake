@@ -2,5 +2,10 @@
 find_package(ALSA REQUIRED)
 find_package(Threads REQUIRED)
 file(GLOB LINUX_PLAYER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/*.cpp)
-add_executable(player ${LINUX_PLAYER_SOURCES})
-target_link_libraries(player embedded_song engine ALSA::ALSA Threads::Threads)
+list(REMOVE_ITEM LINUX_PLAYER_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/linux/main.cpp)
+# The platform layer alone, for the player and for `songtool play`.
+add_library(linux_platform STATIC ${LINUX_PLAYER_SOURCES})
+target_link_libraries(linux_platform engine ALSA::ALSA Threads::Threads)
+add_executable(player ${CMAKE_SOURCE_DIR}/src/platform/linux/main.cpp)
+target_link_libraries(player linux_platform embedded_song engine)
+target_link_libraries(songtool linux_platform)

@@ -24,3 +24,8 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song engine benchmark::benchmark)
 endif()
+
+# songtool's tests decode what it writes.
+if(TARGET test_songtool)
+  target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
+endif()

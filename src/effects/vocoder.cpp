@@ -24,6 +24,8 @@ void renderBus(VocoderBus& bus, int j) {
     const Quad noise = splat(gContext.noiseSample);
     const Quad rightPan = 1.0f - splat(shared.pan[j]);
     const Quad leftPan = 1.0f + splat(shared.pan[j]);
+    const int32_t mute = static_cast<int32_t>(gSendMutes.buses[j]);
+    const Quad muted = asQuad(QuadBits{mute, mute, mute, mute});
     for (BandGroup& group : bus.groups) {
         const QuadPair toned = stepResonator(group.toneResonator, tone);
         const Quad weighted = toned.first * group.toneWeightReal + toned.second * group.toneWeightImag;
@@ -33,7 +35,9 @@ void renderBus(VocoderBus& bus, int j) {
         // A band that has never been excited has no power to divide by; it
         // stays silent instead of filling every later stage with NaN.
         const Quad excited = asQuad(power > 0.0f);
-        const Quad out = maskAnd((group.gain / _mm_sqrt_ps(power)) * band, excited);
+        // A muted bus goes on resonating; only its sends are left out.
+        const Quad out = maskAndNot(maskAnd((group.gain / _mm_sqrt_ps(power)) * band, excited),
+                                    muted);
         const Quad right = rightPan * out;
         const Quad left = leftPan * out;
         for (int i = 0; i < 5; ++i) {

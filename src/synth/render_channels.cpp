@@ -3,6 +3,7 @@
 #include "synth/send_slots.h"
 
 SendSlot gSendSlots[5];
+SendMutes gSendMutes;
 
 namespace {
 
@@ -32,7 +33,9 @@ void renderFilter(FilterSlot& f, Quad cutoffRatio, Quad mix) {
 }
 
 // The four lanes of one channel, panned and added into the send slots.
-void renderChannel(ChannelRecord& c, float noise) {
+// With muting the muted lanes are rendered in full but add nothing.
+template <bool kMuting>
+void renderChannel(ChannelRecord& c, float noise, QuadBits muted) {
     stepOscillator(c.lfo);
     c.lfo.output = stepEnvelope(c.lfoEnvelope) * c.lfo.output;
     const Quad lfo = c.lfo.output;
@@ -65,8 +68,9 @@ void renderChannel(ChannelRecord& c, float noise) {
     renderFilter(c.filters[0], ratios[1], mix);
     renderFilter(c.filters[1], ratios[2], mix);
 
-    const Quad voice =
+    Quad voice =
         (c.filters[0].output * c.envelopes[0].level + c.filters[1].output * c.envelopes[1].level) * c.velocityGain;
+    if constexpr (kMuting) voice = maskAndNot(voice, asQuad(muted));
     // A positive pan moves the lane to the left.
     const Quad right = (1.0f - c.pan) * voice;
     const Quad left = (1.0f + c.pan) * voice;
@@ -82,5 +86,9 @@ void renderChannels() {
     zeroFill(gSendSlots, sizeof gSendSlots);
     // The noise state stays below 2^31, so the sample lies in [-0.5, 0.5).
     gContext.noiseSample = static_cast<float>(static_cast<double>(nextRandom()) * 0x1p-31 - 0.5);
-    for (ChannelRecord& c : gChannels) renderChannel(c, gContext.noiseSample);
+    if (gSendMutes.anyMuted == 0) {
+        for (ChannelRecord& c : gChannels) renderChannel<false>(c, gContext.noiseSample, QuadBits{});
+    } else {
+        for (int k = 0; k < 6; ++k) renderChannel<true>(gChannels[k], gContext.noiseSample, gSendMutes.lanes[k]);
+    }
 }
