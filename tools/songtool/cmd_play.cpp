@@ -168,9 +168,11 @@ struct Slot {
     Levels levels;
 };
 
-time_t modifiedAt(const std::string& path) {
+// A file's time of change and size: a save changes one or the other.
+std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mtime * 1000000000LL + st.st_mtim.tv_nsec : 0;
+    if (stat(path.c_str(), &st) != 0) return {0, -1};
+    return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
 class Session {
@@ -201,7 +203,7 @@ private:
     bool paused_ = false;
     bool status_ = false;
     double engineShare_ = 0;
-    std::vector<time_t> sourceTimes_;
+    std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
     std::chrono::steady_clock::time_point lastStatus_, lastWatch_;
     LinuxPlatform platform_;
     void* device_ = nullptr;
@@ -262,7 +264,7 @@ void Session::checkSources() {
     const auto now = std::chrono::steady_clock::now();
     if (!options_.watch || now - lastWatch_ < std::chrono::milliseconds(200)) return;
     lastWatch_ = now;
-    std::vector<time_t> times;
+    std::vector<std::pair<int64_t, int64_t>> times;
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
     if (times == sourceTimes_) return;
     sourceTimes_ = times;
