@@ -167,4 +167,26 @@ TEST_F(RenderOptions, RefusesWhatItCannotMeanWithOneLine) {
     }
 }
 
+TEST_F(RenderOptions, AuditionPlaysEachInstrumentOnItsNotesAndNamesTheUnknown) {
+    // One note: a quarter sounding, an eighth of rest, two bars of tail.
+    const uint64_t noteFrames = (4 + 2 + 32) * 4 * 1378;
+    const Outcome one = songtool("audition lead C-4 --song " + kSong + " -o " + file("lead.wav"));
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Decoded lead = decode(file("lead.wav"));
+    EXPECT_GE(lead.samples.size() / 2, noteFrames);
+    EXPECT_LT(lead.samples.size() / 2, noteFrames + 8816);
+    EXPECT_GT(rmsDb(lead.samples), 30.0) << "the lead sounds";
+
+    const Outcome all = songtool("audition --all C-4 --song " + kSong + " -o " + file("all.wav"));
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_GE(decode(file("all.wav")).samples.size() / 2, 3 * noteFrames);
+    for (const char* name : {"bass", "lead", "drum"}) EXPECT_NE(all.err.find(name), std::string::npos) << name;
+
+    const Outcome unknown = songtool("audition tuba --song " + kSong + " -o " + file("tuba.wav"));
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("no instrument 'tuba' (it has: bass, lead, drum)"), std::string::npos) << unknown.err;
+    EXPECT_EQ(songtool("audition lead X-4 --song " + kSong + " -o " + file("x.wav")).status, 2);
+    EXPECT_FALSE(fs::exists(file("tuba.wav")) || fs::exists(file("x.wav")));
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 #include "player/player_context.h"
 #include "sequencer/song_figures.h"
 #include "visual/frame_composer.h"
+#include "whole_song.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ private:
     bool fill(Slot& slot);
     void checkSources();
     void showStatus(bool force);
+    void seek(int bars);
 
     const Options& options_;
     std::unique_ptr<PlayableSong> song_;
@@ -199,6 +201,10 @@ private:
     bool bufferHeld_ = false;
     bool started_ = false;
     uint64_t playing_ = 0;
+    // Where the last seek went, until the device gets there: keys pressed
+    // quickly one after another add up.
+    bool seeking_ = false;
+    uint64_t seekTarget_ = 0;
     Levels shown_;
     bool paused_ = false;
     bool status_ = false;
@@ -290,6 +296,14 @@ void Session::checkSources() {
                  barsAndBeats(at, song_->clock).c_str());
 }
 
+void Session::seek(int bars) {
+    const uint64_t base = seeking_ ? seekTarget_ : playing_;
+    const uint64_t bar = song_->clock.barFrames();
+    seekTarget_ = bars < 0 ? (base > bar ? base - bar : 0) : std::min(base + bar, end_ - 1);
+    seeking_ = true;
+    restartAt(seekTarget_);
+}
+
 void Session::showStatus(bool force) {
     const auto now = std::chrono::steady_clock::now();
     if (!status_ || (!force && now - lastStatus_ < std::chrono::milliseconds(100))) return;
@@ -347,9 +361,8 @@ int Session::run() {
         switch (readKey()) {
             case Key::Quit: ended = true; break;
             case Key::Pause: paused_ = !paused_; showStatus(true); break;
-            case Key::Back: restartAt(playing_ > song_->clock.barFrames() ? playing_ - song_->clock.barFrames() : 0);
-                            break;
-            case Key::On: restartAt(std::min(playing_ + song_->clock.barFrames(), end_ - 1)); break;
+            case Key::Back: seek(-1); break;
+            case Key::On: seek(+1); break;
             case Key::None: break;
         }
         if (ended) break;
@@ -366,6 +379,7 @@ int Session::run() {
         if (slots[oldest].queued) {
             playing_ = slots[oldest].start;
             shown_ = slots[oldest].levels;
+            if (playing_ == seekTarget_) seeking_ = false;
         }
         // Queue behind what plays, in order.
         bool finished = false;
@@ -445,6 +459,13 @@ int runPlay(int argc, char** argv) {
     }
     std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath);
     if (!song) return 2;
+    Session session(o, std::move(song));
+    return session.run();
+}
+
+int playWholeSong(std::unique_ptr<PlayableSong> song, bool picture) {
+    Options o;
+    o.picture = picture;
     Session session(o, std::move(song));
     return session.run();
 }

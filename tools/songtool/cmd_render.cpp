@@ -30,6 +30,7 @@
 #include "sequencer/song_figures.h"
 #include "sequencer/track_table.h"
 #include "wav_header.h"
+#include "whole_song.h"
 
 static_assert(std::endian::native == std::endian::little, "frames are written as they lie in memory");
 
@@ -431,4 +432,17 @@ int runRender(int argc, char** argv) {
                      elapsed * static_cast<double>(job.from) / static_cast<double>(job.end));
     }
     return 0;
+}
+
+int renderWholeSong(const PlayableSong& song, const std::string& path) {
+    RenderJob job;
+    job.song = &song.view;
+    job.end = songFigures(song.view).frames;
+    job.path = path;
+    job.title = song.title;
+    double elapsed = 0;
+    uint64_t written = 0;
+    const int status = renderJob(job, elapsed, written);
+    if (status == 0) std::fprintf(stderr, "wrote %s (%.2f s)\n", path.c_str(), static_cast<double>(written) / kSampleRate);
+    return status;
 }

@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"screen", runScreen, "screen [SONG.sgim] --size WxH --frame F   one console picture"},
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
     {"decompile", runDecompile, "decompile SONG.sgim           print the source of an image"},
+    {"audition", runAudition, "audition INSTRUMENT [NOTE...]  hear one instrument of a song (--all: each)"},
     {"play", runPlay, "play [SONG.txt|SONG.sgim]     play a song on the audio device (--watch, keys)"},
 };
 

@@ -29,6 +29,7 @@ std::string fileStem(const std::string& path) {
 }
 
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
+    song.source = source;
     if (source.step > 0) song.clock.stepTicks = static_cast<uint32_t>(source.step);
     std::map<std::string, const PatternDef*> patterns;
     for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
@@ -111,6 +112,29 @@ bool parseCount(const std::string& text, uint64_t& value) {
 }  // namespace
 
 uint64_t SongClock::beatFrames() const { return uint64_t{stepTicks} * stepsPerBeat * kTickFrames; }
+
+std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std::string& name,
+                                                  const SongSource& source) {
+    auto song = std::make_unique<PlayableSong>();
+    song->name = name;
+    song->title = name;
+    Diagnostics diags;
+    SongTables tables;
+    const bool compiled = compileSong(source, tables, diags);
+    printDiagnostics(diags);
+    if (!compiled) {
+        std::fprintf(stderr, "songtool %s: %s does not compile\n", command, name.c_str());
+        return nullptr;
+    }
+    song->image = writeSongImage(tables.view());
+    std::vector<std::string> refusals;
+    if (!readSongImage(song->image.data(), song->image.size(), name, song->view, refusals)) {
+        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
+        return nullptr;
+    }
+    readSourceFacts(source, *song);
+    return song;
+}
 
 bool isSourceFile(const std::string& path) {
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/song_source.h"
 #include "song/song_view.h"
 #include "synth/send_slots.h"
 
@@ -31,6 +32,8 @@ struct PlayableSong {
     // Each instrument name with the note lanes (channel × 4 + lane) whose
     // patterns load it.
     std::map<std::string, std::vector<int>> instrumentLanes;
+    // The song as source: as written, or as an image decompiles.
+    SongSource source;
     // The source file and every file it includes; empty for an image.
     std::vector<std::string> sourceFiles;
 };
@@ -42,6 +45,11 @@ bool isSourceFile(const std::string& path);
 // are printed to standard error, one a line, prefixed "songtool COMMAND:"
 // where they are songtool's own. Null on failure.
 std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path);
+
+// Compiles a song built in memory (songtool's own, such as an audition).
+// Null, after printing the compiler's messages, when it does not compile.
+std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std::string& name,
+                                                  const SongSource& source);
 
 // A point in the song as the user writes it: "12.5s" (seconds), "bar 33"
 // (the start of a bar), "33:3" (bar and beat), "1200" or "1200t" (note ticks).
