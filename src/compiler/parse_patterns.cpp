@@ -1,0 +1,209 @@
+// pattern NAME ... end, with its events, and track CHANNEL LANE PATTERNS.
+#include "compiler/note_names.h"
+#include "compiler/param_names.h"
+#include "compiler/parse_context.h"
+
+namespace {
+
+// Notes and velocities are stored in at most 25 bits above their base.
+constexpr int64_t kLargestNote = 255 + (int64_t{1} << 25) - 1;
+constexpr int64_t kLongestLine = 1000000;  // steps one line may last
+
+// The word after an event's keyword; null (and reported) at the end of the line.
+const Token* eventArgument(ParseContext& cx, const SourceLine& line, size_t k, const char* usage) {
+    if (k + 1 < line.tokens.size()) return &line.tokens[k + 1];
+    cx.error(cx.afterEnd(line), std::string("incomplete event; write: ") + usage);
+    return nullptr;
+}
+
+size_t setEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e, std::vector<EventDef>& events) {
+    e.kind = EventKind::SetParam;
+    const Token* arg = eventArgument(cx, line, k, "set PARAMETER VALUE");
+    if (!arg) return k + 1;
+    const Token& name = *arg;
+    int index = findParam(name.text);
+    if (index < 0 || index >= kLiveParamCount) {
+        std::string live;
+        for (int i = 0; i < kLiveParamCount; ++i) live += std::string(i ? ", " : "") + paramName(i);
+        cx.error(cx.at(line, name), "'" + name.text + "' is not a live parameter; a pattern can set " + live);
+        return k + 3;
+    }
+    size_t next = cx.paramValue(line, k + 2, index, e.param);
+    events.push_back(e);
+    return next;
+}
+
+size_t loadEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e, std::vector<EventDef>& events) {
+    e.kind = EventKind::LoadPreset;
+    const Token* arg = eventArgument(cx, line, k, "load INSTRUMENT");
+    if (!arg) return k + 1;
+    const Token& name = *arg;
+    int64_t number;
+    if (parseInteger(name.text, number)) {
+        if (number < 0 || number > kLastLoadablePreset) {
+            cx.error(cx.at(line, name), "a preset number must be from 0 to 15, not " + name.text);
+            return k + 2;
+        }
+        e.presetIndex = static_cast<int>(number);
+    } else {
+        e.instrument = name.text;
+    }
+    e.param.pos = cx.at(line, name);
+    events.push_back(e);
+    return k + 2;
+}
+
+size_t noteEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e, std::vector<EventDef>& events) {
+    const Token& t = line.tokens[k];
+    int64_t note = parseNote(t.text);
+    if (note < 0) {
+        if (looksLikeNote(t.text))
+            cx.error(e.pos, "unknown note '" + t.text +
+                                "'; a note is a letter A to G, then '-', '#' or 'b', then an octave 0 to 9 (C-4, "
+                                "F#2, Bb3), or nNUMBER");
+        else
+            cx.error(e.pos, "unknown event '" + t.text + "'; expected a note (C-4, F#2, n60), off, set, load or long");
+        return k + 1;
+    }
+    if (note > kLargestNote) {
+        cx.error(e.pos, "note " + t.text + " is out of range; notes go up to 255 + 2^25 - 1");
+        return k + 1;
+    }
+    e.kind = EventKind::NoteOn;
+    e.note = note;
+    size_t next = k + 1;
+    if (next < line.tokens.size()) {
+        int64_t v;
+        const Token& vt = line.tokens[next];
+        if (parseInteger(vt.text, v)) {
+            if (v < 0 || v > kLargestNote) {
+                cx.error(cx.at(line, vt), "velocity " + vt.text + " is out of range; a velocity is 0 or more (127 is full)");
+                v = 0;
+            }
+            e.velocity = v;
+            ++next;
+        }
+    }
+    events.push_back(e);
+    return next;
+}
+
+// One event starting at word k of a pattern line; returns the next word.
+size_t event(ParseContext& cx, const SourceLine& line, size_t k, std::vector<EventDef>& events) {
+    const Token& t = line.tokens[k];
+    EventDef e;
+    e.pos = cx.at(line, t);
+    if (t.text == "off") {
+        e.kind = EventKind::NoteOff;
+        events.push_back(e);
+        return k + 1;
+    }
+    if (t.text == "long") {
+        if (events.empty()) cx.error(e.pos, "'long' follows the event whose delay it stores in the long form");
+        else events.back().longDelay = true;
+        return k + 1;
+    }
+    if (t.text == "set") return setEvent(cx, line, k, e, events);
+    if (t.text == "load") return loadEvent(cx, line, k, e, events);
+    return noteEvent(cx, line, k, e, events);
+}
+
+// The settings a pattern may start with; false when the line is a step.
+bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
+    const std::string& word = line.tokens[0].text;
+    if (word == "step") {
+        cx.integerArg(line, 1, 1, kMaxStepTicks, "the step in ticks", def.step);
+        cx.extraTokens(line, 2);
+        return true;
+    }
+    if (word == "velocity") {
+        cx.integerArg(line, 1, 0, 255, "the default velocity", def.velocity);
+        cx.extraTokens(line, 2);
+        return true;
+    }
+    if (word == "header") {
+        def.hasHeader = true;
+        def.headerPos = cx.at(line);
+        cx.integerArg(line, 1, 0, 255, "the note base", def.header[0]);
+        cx.integerArg(line, 2, 0, 25, "the note width", def.header[1]);
+        cx.integerArg(line, 3, 0, 255, "the velocity base", def.header[2]);
+        cx.integerArg(line, 4, 0, 25, "the velocity width", def.header[3]);
+        cx.extraTokens(line, 5);
+        return true;
+    }
+    return false;
+}
+
+StepLine stepLine(ParseContext& cx, const SourceLine& line) {
+    StepLine step;
+    step.pos = cx.at(line);
+    size_t k = 0;
+    size_t count = line.tokens.size();
+    const Token& last = line.tokens.back();
+    if (last.text.size() > 1 && last.text[0] == '~') {
+        if (!parseInteger(last.text.substr(1), step.steps) || step.steps < 0 || step.steps > kLongestLine) {
+            cx.error(cx.at(line, last),
+                     "a line's length '~N' takes a whole number of steps from 0, not '" + last.text + "'");
+            step.steps = 1;
+        }
+        --count;
+    }
+    if (count == 1 && line.tokens[0].text == ".") k = 1;
+    while (k < count) k = event(cx, line, k, step.events);
+    return step;
+}
+
+void patternRefs(ParseContext& cx, const SourceLine& line, size_t k, TrackDef& def) {
+    for (; k < line.tokens.size(); ++k) {
+        const Token& t = line.tokens[k];
+        int64_t repeat;
+        if (t.text.size() > 1 && t.text[0] == 'x' && parseInteger(t.text.substr(1), repeat)) {
+            if (def.patterns.empty()) cx.error(cx.at(line, t), "a repeat 'xN' follows the pattern it repeats");
+            else if (repeat < 1 || repeat > kMaxRepeat) cx.error(cx.at(line, t), "a repeat count must be from 1 to 65,535");
+            else def.patterns.back().repeat = repeat;
+        } else {
+            def.patterns.push_back({t.text, 1, cx.at(line, t)});
+        }
+    }
+}
+
+}  // namespace
+
+size_t parsePattern(ParseContext& cx, const Lines& lines, size_t open) {
+    size_t close = cx.blockEnd(lines, open, "pattern block");
+    const SourceLine& head = lines[open];
+    PatternDef def;
+    def.pos = cx.at(head);
+    if (cx.needTokens(head, 2, "pattern NAME")) def.name = head.tokens[1].text;
+    cx.extraTokens(head, 2);
+    for (size_t i = open + 1; i < close; ++i) {
+        const SourceLine& line = lines[i];
+        if (cx.strayTextLine(line) || patternSetting(cx, line, def)) continue;
+        def.lines.push_back(stepLine(cx, line));
+    }
+    cx.out.patterns.push_back(def);
+    return close + 1;
+}
+
+size_t parseTrack(ParseContext& cx, const Lines& lines, size_t open) {
+    const SourceLine& head = lines[open];
+    TrackDef def;
+    def.pos = cx.at(head);
+    int64_t channel = 0, lane = 0;
+    bool ok = cx.needTokens(head, 3, "track CHANNEL LANE") &&
+              cx.integerArg(head, 1, 0, kChannelCount - 1, "the channel", channel) &&
+              cx.integerArg(head, 2, 0, kLaneCount - 1, "the lane", lane);
+    def.channel = static_cast<int>(channel);
+    def.lane = static_cast<int>(lane);
+    size_t next = open + 1;
+    if (head.tokens.size() > 3) {
+        patternRefs(cx, head, 3, def);  // the one-line form: track 0 1 intro verse x4
+    } else {
+        size_t close = cx.blockEnd(lines, open, "track block");
+        for (size_t i = open + 1; i < close; ++i)
+            if (!cx.strayTextLine(lines[i])) patternRefs(cx, lines[i], 0, def);
+        next = close + 1;
+    }
+    if (ok) cx.out.tracks.push_back(def);
+    return next;
+}
