@@ -18,14 +18,13 @@ static_assert(sizeof(VocoderSettings) == kSettingCount * sizeof(float));
 
 // One bus: 16 bands in four groups, each band a tone and a noise resonator
 // whose sum is normalised by its smoothed power and scaled by the band gain.
+template <bool kMuting>
 void renderBus(VocoderBus& bus, int j) {
     const VocoderShared& shared = gVocoderShared;
     const Quad tone = splat(shared.toneExcitation[j]);
     const Quad noise = splat(gContext.noiseSample);
     const Quad rightPan = 1.0f - splat(shared.pan[j]);
     const Quad leftPan = 1.0f + splat(shared.pan[j]);
-    const int32_t mute = static_cast<int32_t>(gSendMutes.buses[j]);
-    const Quad muted = asQuad(QuadBits{mute, mute, mute, mute});
     for (BandGroup& group : bus.groups) {
         const QuadPair toned = stepResonator(group.toneResonator, tone);
         const Quad weighted = toned.first * group.toneWeightReal + toned.second * group.toneWeightImag;
@@ -35,9 +34,9 @@ void renderBus(VocoderBus& bus, int j) {
         // A band that has never been excited has no power to divide by; it
         // stays silent instead of filling every later stage with NaN.
         const Quad excited = asQuad(power > 0.0f);
+        Quad out = maskAnd((group.gain / _mm_sqrt_ps(power)) * band, excited);
         // A muted bus goes on resonating; only its sends are left out.
-        const Quad out = maskAndNot(maskAnd((group.gain / _mm_sqrt_ps(power)) * band, excited),
-                                    muted);
+        if constexpr (kMuting) out = maskAndNot(out, asQuad(QuadBits{} + static_cast<int32_t>(gSendMutes.buses[j])));
         const Quad right = rightPan * out;
         const Quad left = leftPan * out;
         for (int i = 0; i < 5; ++i) {
@@ -100,6 +99,11 @@ void renderVocoder() {
     shared.toneExcitation = (channel.filters[0].resonator.real2 * channel.velocityGain) * shared.toneLevel;
     shared.pan = channel.pan;
     for (int i = 0; i < 5; ++i) shared.sendLevels[i] = channel.sendLevels[i];
-    renderBus(gVocoderBusA, 0);
-    renderBus(gVocoderBusB, 1);
+    if (gSendMutes.anyMuted == 0) {
+        renderBus<false>(gVocoderBusA, 0);
+        renderBus<false>(gVocoderBusB, 1);
+    } else {
+        renderBus<true>(gVocoderBusA, 0);
+        renderBus<true>(gVocoderBusB, 1);
+    }
 }
