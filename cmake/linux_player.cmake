@@ -5,7 +5,7 @@ file(GLOB LINUX_PLAYER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platfor
 list(REMOVE_ITEM LINUX_PLAYER_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/linux/main.cpp)
 # The platform layer alone, for the player and for `songtool play`.
 add_library(linux_platform STATIC ${LINUX_PLAYER_SOURCES})
-target_link_libraries(linux_platform engine ALSA::ALSA Threads::Threads)
+target_link_libraries(linux_platform player_core ALSA::ALSA Threads::Threads)
 add_executable(player ${CMAKE_SOURCE_DIR}/src/platform/linux/main.cpp)
-target_link_libraries(player linux_platform embedded_song engine)
+target_link_libraries(player linux_platform embedded_song player_core)
 target_link_libraries(songtool linux_platform)

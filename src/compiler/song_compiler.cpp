@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr int kPresetCount = 15;
-constexpr int kMasterTrack = 4 * 5 + 3;
+constexpr int kMasterTrack = kMasterLevelTrack;
 
 struct Compiler {
     Compiler(const SongSource& s, SongTables& o, Diagnostics& d) : song(s), out(o), diags(d) {}

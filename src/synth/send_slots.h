@@ -1,4 +1,5 @@
 #pragma once
+#include "song/format.h"
 #include "synth/quad.h"
 
 // Slot 0 main mix, 1 chorus send, 2 reverberation send, 3 echo send,
@@ -8,9 +9,9 @@ struct SendSlot {
     Quad left;
 };
 
-extern SendSlot gSendSlots[5];
+enum SendIndex : uint32_t { kSendMain = 0, kSendChorus = 1, kSendReverb = 2, kSendEcho = 3, kSendChorusEcho = 4 };
 
-void renderChannels();
+using SendSlots = SendSlot[kSendCount];
 
 // Sources whose sends are silenced while everything else about them goes on:
 // their events, envelopes and filters run as always (channel 0 still gives
@@ -21,5 +22,3 @@ struct SendMutes {
     QuadBits lanes[6];     // per channel, a lane mask of the muted lanes
     uint32_t buses[2];     // vocoder bus A, bus B: all bits set when muted
 };
-
-extern SendMutes gSendMutes;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "player/player_context.h"
+#include "song/format.h"
 
 namespace {
 

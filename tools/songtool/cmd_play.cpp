@@ -21,8 +21,8 @@
 #include "frame_stream.h"
 #include "platform/linux/linux_platform.h"
 #include "playable_song.h"
-#include "player/audio_buffers.h"
 #include "player/player_context.h"
+#include "song/format.h"
 #include "sequencer/song_figures.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
@@ -212,6 +212,7 @@ private:
     std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
     std::chrono::steady_clock::time_point lastStatus_, lastWatch_;
     LinuxPlatform platform_;
+    std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();
     void* device_ = nullptr;
 };
 
@@ -390,7 +391,9 @@ int Session::run() {
                 finished = true;
                 break;
             }
-            if (options_.picture && terminal) drawScreen(platform_.console());
+            if (options_.picture && terminal) {
+                drawScreen(*picture_, platform_.console(), song_->view, stream_.engine().synth.noise);
+            }
             platform_.waveOutPrepareHeader(device_, slot.header);
             if (platform_.waveOutWrite(device_, slot.header) != 0) {
                 restoreTerminal();

@@ -26,9 +26,8 @@
 #include "commands.h"
 #include "frame_stream.h"
 #include "playable_song.h"
-#include "player/player_context.h"
+#include "song/format.h"
 #include "sequencer/song_figures.h"
-#include "sequencer/track_table.h"
 #include "wav_header.h"
 #include "whole_song.h"
 

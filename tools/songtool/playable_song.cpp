@@ -12,8 +12,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/song_compiler.h"
 #include "compiler/song_parser.h"
-#include "player/player_context.h"
-#include "sequencer/track_table.h"
+#include "song/format.h"
 #include "song/song_image.h"
 #include "song_file.h"
 
