@@ -32,3 +32,9 @@ target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_so
 if(TARGET test_songtool)
   target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
 endif()
+
+# The measuring script on made-up recordings, and the built-in song against
+# its targets (python3 with numpy).
+add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/analyze_render_test.py)
+add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/song_targets.sh $<TARGET_FILE:songtool> ${CMAKE_BINARY_DIR})
