@@ -39,6 +39,11 @@ set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 # The engine tests also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 
+# songtool's tests decode what it writes.
+if(TARGET test_songtool)
+  target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
+endif()
+
 # The measuring script on made-up recordings, and the built-in song against
 # its targets (python3 with numpy).
 add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/analyze_render_test.py)

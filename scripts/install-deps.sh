@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh play|test|bench
 set -euo pipefail
 kind=${1:-test}
-packages=(build-essential cmake pkg-config libasound2-dev libespeak-ng-dev espeak-ng-data)
+packages=(build-essential cmake pkg-config libasound2-dev libespeak-ng-dev espeak-ng-data libsndfile1-dev libsamplerate0-dev)
 optional=()
 case "$kind" in
   play) ;;

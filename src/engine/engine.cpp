@@ -38,7 +38,7 @@ void startEngine(Engine& engine, const SongView& song) {
     Effects& effects = engine.effects;
     SendSlots& sends = synth.sends;
     renderChannels(synth);
-    renderVocoder(effects.vocoder, vocoderToneSource(synth), synth.noise.sample, sends);
+    renderVocoder(effects.vocoder, vocoderToneSource(synth), synth.noise.sample, synth.mutes, sends);
     foldSends(sends);
     renderChorus(effects.chorus, sends);
     renderEcho(effects.echo, sends);

@@ -43,6 +43,9 @@ public:
     void discard();
 
     bool failed() const { return failed_; }
+    // The open file, for an encoder that writes through its own library;
+    // commit() still puts its result in place.
+    int descriptor() const { return fd_; }
     // The reason of the first failure, for callers that print their own line.
     const std::string& problem() const { return problem_; }
 

@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
     {"decompile", runDecompile, "decompile SONG.sgim           print the source of an image"},
     {"speak", runSpeak, "speak \"TEXT\" -o SPEECH.txt    song source in which a vocoder bus says the text"},
+    {"audition", runAudition, "audition INSTRUMENT [NOTE...]  hear one instrument of a song (--all: each)"},
+    {"play", runPlay, "play [SONG.txt|SONG.sgim]     play a song on the audio device (--watch, keys)"},
 };
 
 void printUsage(FILE* out) {
