@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/musical_time.h"
 #include "compiler/song_source.h"
 #include "compiler/source_lines.h"
 
@@ -16,6 +17,8 @@ constexpr int64_t kMaxStepTicks = 32766;       // the longest delay one event ca
 constexpr int64_t kLastRow = 1878;             // vocoder automation rows run 0 to 1878
 constexpr int64_t kMaxRepeat = 65535;          // a pattern reference repeats at most this often
 constexpr int64_t kMaxTicks = 100000000;       // a time or hold beyond this is a typo, not a song
+constexpr int64_t kLastBar = 100000;
+constexpr size_t kLongestCycle = 16;           // steps in one `step 4 4 5` cycle
 constexpr int kLastPreset = 14;                // instruments take presets 0 to 14
 constexpr int kLastLoadablePreset = 15;        // `load 15` loads preset 0, as the synthesizer wraps
 constexpr int kChannelCount = 6;
@@ -23,10 +26,6 @@ constexpr int kLaneCount = 4;
 constexpr int kBandCount = 16;
 constexpr int kLastGlyphCode = 47;
 
-// Samples per tick. Both are 44,100 Hz divided by the tick rate (32 for the
-// note tracks, 40 for the vocoder automation) and truncated.
-constexpr double kNoteTickSamples = 1378.0;
-constexpr double kAutomationTickSamples = 1102.0;
 
 using Lines = std::vector<SourceLine>;
 
@@ -69,8 +68,10 @@ public:
 
     // PARAM VALUE [UNIT] or PARAM byte N, starting at word `k`; returns the next word.
     size_t paramValue(const SourceLine& line, size_t k, int index, ParamValue& out);
-    // A time: whole ticks, or seconds with the unit s ("12.5s"), in ticks of `samplesPerTick`.
-    bool timeArg(const SourceLine& line, size_t index, double samplesPerTick, int64_t& out);
+    // A time from word `index`: whole ticks, seconds ("12.5s"), a bar ("bar 33") or a
+    // bar and beat ("33:3", "33:2.5"), in ticks of `samplesPerTick`. Returns the
+    // number of words it took (at least 1, also after an error).
+    size_t timeArg(const SourceLine& line, size_t index, double samplesPerTick, int64_t& out);
     // A float as a decimal number or as its bits 0xHHHHHHHH.
     bool floatArg(const SourceLine& line, size_t index, uint32_t& bits);
 };
@@ -78,6 +79,10 @@ public:
 // The statement parsers, one family to a file. Each takes the lines of the
 // file and the index of its first line, and returns the index after its last.
 size_t parseSongStep(ParseContext& cx, const Lines& lines, size_t i);
+// step TICKS...: a cycle of step lengths, for the song or a pattern.
+void stepCycle(ParseContext& cx, const SourceLine& line, std::vector<int64_t>& cycle);
+size_t parseTempo(ParseContext& cx, const Lines& lines, size_t i);
+size_t parseMeter(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseSongVelocity(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseExponents(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseVocoderExponents(ParseContext& cx, const Lines& lines, size_t i);

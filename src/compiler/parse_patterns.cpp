@@ -112,8 +112,7 @@ size_t event(ParseContext& cx, const SourceLine& line, size_t k, std::vector<Eve
 bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
     const std::string& word = line.tokens[0].text;
     if (word == "step") {
-        cx.integerArg(line, 1, 1, kMaxStepTicks, "the step in ticks", def.step);
-        cx.extraTokens(line, 2);
+        stepCycle(cx, line, def.steps);
         return true;
     }
     if (word == "velocity") {

@@ -1,5 +1,6 @@
 #include "compiler/song_compiler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,6 +27,17 @@ struct Compiler {
     PresetBytes presets = PresetBytes(kPresetCount * kParamCount, 0);
     std::map<std::string, int> instrumentSlots;
 
+    // A hint for a number that fits once read with the unit its parameter also takes.
+    std::string forgottenUnit(const ParamValue& v) const {
+        ParamUnit kind = paramUnit(v.index);
+        if (!v.unit.empty() || (kind != ParamUnit::Cutoff && kind != ParamUnit::LfoRate)) return "";
+        Quantized withHz = quantizeParam(v.index, v.value, "Hz", exponents[v.index]);
+        if (!withHz.problem.empty() || !withHz.fits) return "";
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", v.value);
+        return std::string("; did you mean ") + number + "Hz?";
+    }
+
     int8_t quantize(const ParamValue& v) {
         if (v.raw) return static_cast<int8_t>(v.byte);
         Quantized q = quantizeParam(v.index, v.value, v.unit, exponents[v.index]);
@@ -36,7 +48,7 @@ struct Compiler {
             std::string high = formatParam(v.index, 127, exponents[v.index]);
             reportWarning(diags, v.pos, std::string("the value of ") + paramName(v.index) + " does not fit; it takes " +
                                             (low.empty() ? "byte -128" : low) + " to " + (high.empty() ? "byte 127" : high) +
-                                            " and was clamped to " + (q.byte < 0 ? low : high));
+                                            " and was clamped to " + (q.byte < 0 ? low : high) + forgottenUnit(v));
         }
         return static_cast<int8_t>(q.byte);
     }
@@ -103,11 +115,14 @@ struct Compiler {
 
     // The events of a pattern with their delays in ticks.
     std::vector<PackedEvent> flatten(const PatternDef& def) {
-        int64_t step = def.step ? def.step : (song.step ? song.step : kDefaultStep);
+        MusicalTime grid = song.time;
+        if (!def.steps.empty()) grid.cycle = def.steps;
+        int64_t stepIndex = 0;  // every pattern starts its cycle afresh
         int64_t velocity = def.velocity >= 0 ? def.velocity : (song.velocity >= 0 ? song.velocity : kDefaultVelocity);
         std::vector<PackedEvent> events;
         for (const StepLine& line : def.lines) {
-            int64_t length = line.steps * step;
+            int64_t length = grid.ticksAtStep(stepIndex + line.steps) - grid.ticksAtStep(stepIndex);
+            stepIndex += line.steps;
             if (line.events.empty()) {
                 if (events.empty()) {
                     reportError(diags, line.pos,

@@ -22,6 +22,8 @@ struct Statement {
 const Statement kStatements[] = {
     {"include", parseInclude},
     {"step", parseSongStep},
+    {"tempo", parseTempo},
+    {"meter", parseMeter},
     {"velocity", parseSongVelocity},
     {"instrument", parseInstrument},
     {"pattern", parsePattern},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/musical_time.h"
 
 // One parameter value as written: a number in the parameter's natural unit
 // (with an optional unit word) or a raw stored byte.
@@ -51,7 +52,7 @@ struct StepLine {
 
 struct PatternDef {
     std::string name;
-    int64_t step = 0;  // ticks per step; 0: the song's step
+    std::vector<int64_t> steps;  // ticks of its steps, a repeating cycle; empty: the song's
     int64_t velocity = -1;
     bool hasHeader = false;
     int64_t header[4] = {0, 0, 0, 0};
@@ -120,7 +121,10 @@ struct GlyphDef {
 };
 
 struct SongSource {
-    int64_t step = 0;
+    MusicalTime time;       // the step cycle, tempo and meter
+    bool stepGiven = false; // by `step` or `tempo`
+    bool meterGiven = false;
+    bool barTimeUsed = false;  // a time was given in bars: the grid may no longer change
     SourcePos stepPos;
     int64_t velocity = -1;
     std::vector<InstrumentDef> instruments;

@@ -48,6 +48,11 @@ TEST(BrokenSource, EachFaultIsReportedWithItsPlaceAndNoImage) {
         {"pattern a\n  C-4\nend\npattern a\n  D-4\nend\ntrack 0 0 a\n", "4:1", "pattern 'a' is already defined"},
         {"frobnicate\n", "1:1", "unknown statement 'frobnicate'"},
         {"glyph-line \"unterminated\n", "1:12", "no closing quote"},
+        {"tempo 100\n", "1:7", "exact tempos are 96.01 (step 5) and 120.01 (step 4); or write 'step 4 5 5 5 5'"},
+        {"meter 7/5\n", "1:7", "a meter reads BEATS/NOTE"},
+        {"master\n  at 0 level 1\n  at 2:5 level 1\nend\n", "3:6", "'2:5' does not exist; bars count from 1 and beats from 1 to 4"},
+        {"master\n  at bar 1 level 1\nend\ntempo 120\n", "4:1", "'tempo' comes before the first time given in bars"},
+        {"step 4 0\n", "1:8", "the step in ticks must be a whole number from 1"},
     };
     for (const Broken& c : cases) {
         CompileResult r = compileText(c.source);
@@ -67,6 +72,11 @@ TEST(BrokenSource, ValuesThatDoNotFitAreClampedWithAWarning) {
               std::string::npos)
         << r.messages();
     EXPECT_EQ(static_cast<int8_t>(r.tables.bytes[kPRST][0]), 127);
+    // A frequency written without its unit reads as semitones; the warning names the unit.
+    r = compileText("instrument a\n  filter0.cutoff 1000\nend\n");
+    EXPECT_NE(r.messages().find("clamped to 127; did you mean 1000Hz?"), std::string::npos) << r.messages();
+    r = compileText("instrument a\n  filter0.cutoff 200\nend\n");
+    EXPECT_NE(r.messages().find("clamped to 127; did you mean 200Hz?"), std::string::npos) << r.messages();
 }
 
 TEST(BrokenSource, IncludesStayInsideTheSongFolderAndMustNotLoop) {

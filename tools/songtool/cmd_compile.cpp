@@ -36,7 +36,9 @@ int runCompile(int argc, char** argv) {
         }
     }
     if (input.empty() || output.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, "songtool compile: %s\n%s",
+                     input.empty() ? "missing the song source to compile" : "missing -o SONG.sgim, the image to write",
+                     kUsage);
         return 2;
     }
     SongTables tables;
