@@ -7,6 +7,7 @@
 
 #include "compiler/automation_encoder.h"
 #include "compiler/glyph_encoder.h"
+#include "compiler/instrument_library.h"
 #include "compiler/numbered_slots.h"
 #include "compiler/param_names.h"
 #include "compiler/pattern_encoder.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kPresetCount = 15;
 constexpr int kMasterTrack = 4 * 5 + 3;
+constexpr int kVocoderToneLanes = 2;  // lanes 0 and 1 of channel 0
 
 struct Compiler {
     Compiler(const SongSource& s, SongTables& o, Diagnostics& d) : song(s), out(o), diags(d) {}
@@ -94,7 +96,11 @@ struct Compiler {
             }
             instrumentSlots[def.name] = slot;
             int8_t* bytes = presets.data() + kParamCount * slot;
-            if (!def.like.empty()) {
+            if (def.like.rfind(kLibraryPrefix, 0) == 0) {
+                const std::string name = def.like.substr(sizeof kLibraryPrefix - 1);
+                if (!libraryInstrument(name, exponents, bytes))
+                    reportError(diags, def.likePos, "unknown library instrument '" + name + "'; the library holds " + libraryNames());
+            } else if (!def.like.empty()) {
                 auto base = instrumentSlots.find(def.like);
                 if (base == instrumentSlots.end() || base->second == slot)
                     reportError(diags, def.likePos, "unknown instrument '" + def.like + "'; 'like' names an instrument defined above");
@@ -273,6 +279,31 @@ struct Compiler {
                         "the pattern area is " + std::to_string(area.size()) + " bytes; it holds at most 65,535");
         for (const PatternDef& def : song.patterns)
             if (!packed.count(def.name)) reportWarning(diags, def.pos, "pattern '" + def.name + "' is never played");
+        checkPlayedInstruments(lanes, byName);
+    }
+
+    // Checks the instruments that patterns load, where a mistake would be heard.
+    // The lanes that carry the vocoders' tone may leave the main mix on purpose.
+    void checkPlayedInstruments(const std::vector<const TrackDef*>& lanes,
+                                const std::map<std::string, const PatternDef*>& byName) {
+        std::map<std::string, bool> played;  // instrument -> heard in the main mix
+        for (int index = 0; index < 24; ++index) {
+            if (!lanes[index]) continue;
+            for (const PatternRef& ref : lanes[index]->patterns) {
+                auto def = byName.find(ref.name);
+                if (def == byName.end()) continue;
+                for (const StepLine& line : def->second->lines)
+                    for (const EventDef& e : line.events)
+                        if (e.kind == EventKind::LoadPreset && !e.instrument.empty())
+                            played[e.instrument] |= index >= kVocoderToneLanes;
+            }
+        }
+        for (const InstrumentDef& def : song.instruments) {
+            auto it = played.find(def.name);
+            auto slot = instrumentSlots.find(def.name);
+            if (it == played.end() || slot == instrumentSlots.end()) continue;
+            checkInstrument(def.name, presets.data() + kParamCount * slot->second, it->second, def.pos, diags);
+        }
     }
 
     void message() {
