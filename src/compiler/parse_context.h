@@ -95,6 +95,8 @@ size_t parseInstrument(ParseContext& cx, const Lines& lines, size_t open);
 
 size_t parsePattern(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseTrack(ParseContext& cx, const Lines& lines, size_t open);
+size_t parseSection(ParseContext& cx, const Lines& lines, size_t open);
+size_t parseArrange(ParseContext& cx, const Lines& lines, size_t i);
 
 size_t parseMaster(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseAutomation(ParseContext& cx, const Lines& lines, size_t open);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "compiler/arrangement.h"
 #include "compiler/automation_encoder.h"
 #include "compiler/glyph_encoder.h"
 #include "compiler/instrument_library.h"
@@ -327,7 +328,8 @@ struct Compiler {
 
 }  // namespace
 
-bool compileSong(const SongSource& song, SongTables& out, Diagnostics& diags) {
+bool compileSong(const SongSource& written, SongTables& out, Diagnostics& diags) {
+    const SongSource song = expandArrangement(written, diags);
     Compiler c(song, out, diags);
     c.run();
     return diags.errorCount == 0;

@@ -28,6 +28,8 @@ const Statement kStatements[] = {
     {"instrument", parseInstrument},
     {"pattern", parsePattern},
     {"track", parseTrack},
+    {"section", parseSection},
+    {"arrange", parseArrange},
     {"master", parseMaster},
     {"automation", parseAutomation},
     {"vocoder", parseVocoder},

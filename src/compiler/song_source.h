@@ -53,6 +53,7 @@ struct StepLine {
 struct PatternDef {
     std::string name;
     std::vector<int64_t> steps;  // ticks of its steps, a repeating cycle; empty: the song's
+    std::vector<int> lanes;      // chords: the lanes its voices play on, the track's lane first
     int64_t velocity = -1;
     bool hasHeader = false;
     int64_t header[4] = {0, 0, 0, 0};
@@ -71,6 +72,13 @@ struct TrackDef {
     int channel = 0;
     int lane = 0;
     std::vector<PatternRef> patterns;
+    SourcePos pos;
+};
+
+// section NAME ... end: the tracks of a stretch of bars, placed by `arrange`.
+struct SectionDef {
+    std::string name;
+    std::vector<TrackDef> tracks;
     SourcePos pos;
 };
 
@@ -130,6 +138,8 @@ struct SongSource {
     std::vector<InstrumentDef> instruments;
     std::vector<PatternDef> patterns;
     std::vector<TrackDef> tracks;
+    std::vector<SectionDef> sections;
+    std::vector<PatternRef> arrangement;  // section names in playing order
     bool hasMaster = false;
     std::vector<MasterEvent> master;
     SourcePos masterPos;

@@ -53,6 +53,11 @@ TEST(BrokenSource, EachFaultIsReportedWithItsPlaceAndNoImage) {
         {"master\n  at 0 level 1\n  at 2:5 level 1\nend\n", "3:6", "'2:5' does not exist; bars count from 1 and beats from 1 to 4"},
         {"master\n  at bar 1 level 1\nend\ntempo 120\n", "4:1", "'tempo' comes before the first time given in bars"},
         {"step 4 0\n", "1:8", "the step in ticks must be a whole number from 1"},
+        {"arrange verse\n", "1:9", "unknown section 'verse'"},
+        {"section s\n  track 0 0\nend\narrange s\n", "2:3", "a section holds tracks on one line each"},
+        {"pattern c\n  lanes 0 1\n  C-4 E-4 G-4\nend\ntrack 0 0 c\n", "3:11", "a chord of more notes than the 2 lanes"},
+        {"pattern c\n  lanes 1 2\n  Cm\nend\ntrack 0 0 c\n", "5:11", "plays on lanes starting with lane 1, not on lane 0"},
+        {"pattern c\n  lanes 0 1 2\n  Cx7\nend\n", "3:3", "unknown event 'Cx7'"},
     };
     for (const Broken& c : cases) {
         CompileResult r = compileText(c.source);
