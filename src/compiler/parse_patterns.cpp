@@ -61,7 +61,7 @@ bool parseChord(const std::string& text, std::vector<int64_t>& notes) {
     static const struct {
         const char* kind;
         std::vector<int> intervals;
-    } kKinds[] = {{"", {0, 4, 7}},       {"m", {0, 3, 7}},       {"7", {0, 4, 7, 10}}, {"m7", {0, 3, 7, 10}},
+    } kKinds[] = {{"", {0, 4, 7}},       {"maj", {0, 4, 7}},     {"m", {0, 3, 7}},       {"7", {0, 4, 7, 10}}, {"m7", {0, 3, 7, 10}},
                   {"maj7", {0, 4, 7, 11}}, {"dim", {0, 3, 6}},     {"aug", {0, 4, 8}},   {"sus2", {0, 2, 7}},
                   {"sus4", {0, 5, 7}},   {"6", {0, 4, 7, 9}},    {"m6", {0, 3, 7, 9}}};
     if (text.empty() || text[0] < 'A' || text[0] > 'G') return false;
