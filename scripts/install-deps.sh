@@ -9,6 +9,8 @@ case "$kind" in
   play) ;;
   test)
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
+    # abc2midi and mftext make and list the MIDI files of the import test.
+    packages+=(abcmidi)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;

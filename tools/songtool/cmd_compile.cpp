@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "file_arguments.h"
 #include "compiler/compile_file.h"
 #include "sequencer/song_figures.h"
 #include "song/song_view.h"
@@ -19,28 +20,9 @@ const char kUsage[] =
 int runCompile(int argc, char** argv) {
     std::string input, output;
     bool stats = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
-            output = argv[++i];
-        } else if (std::strcmp(argv[i], "--stats") == 0) {
-            stats = true;
-        } else if (argv[i][0] != '-' && input.empty()) {
-            input = argv[i];
-        } else {
-            std::fprintf(stderr, "songtool compile: unexpected argument '%s'\n%s", argv[i], kUsage);
-            return 2;
-        }
-    }
-    if (input.empty() || output.empty()) {
-        std::fprintf(stderr, "songtool compile: %s\n%s",
-                     input.empty() ? "missing the song source to compile" : "missing -o SONG.sgim, the image to write",
-                     kUsage);
-        return 2;
-    }
+    FileArguments spec{"compile", kUsage, "the song source to compile", "-o SONG.sgim, the image to write"};
+    spec.flag = [&stats](const char* flag) { return std::strcmp(flag, "--stats") == 0 && (stats = true); };
+    if (int status = readFileArguments(spec, argc, argv, input, output); status >= 0) return status;
     SongTables tables;
     std::vector<uint8_t> image;
     int errors = 0;

@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"screen", runScreen, "screen [SONG.sgim] --size WxH --frame F   one console picture"},
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
     {"decompile", runDecompile, "decompile SONG.sgim           print the source of an image"},
+    {"import", runImport, "import SONG.mid -o SONG.txt    write a MIDI file as song source"},
 };
 
 void printUsage(FILE* out) {
