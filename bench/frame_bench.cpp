@@ -3,7 +3,8 @@
 // 200 x 60 window).
 #include <benchmark/benchmark.h>
 
-#include "player/player_context.h"
+#include <memory>
+
 #include "song/song_builder.h"
 #include "song/song_image.h"
 #include "visual/capture_console.h"
@@ -14,18 +15,19 @@ namespace {
 // The frame number puts the glyph line's pen at column 8 of the window.
 constexpr uint32_t kFrameWithGlyphs = 248;
 
-void composeFrames(benchmark::State& state) {
+void composeFrames(benchmark::State& state, const SongView& song) {
     CaptureConsole console(200, 60);
+    const auto picture = std::make_unique<Picture>();
+    NoiseSource noise{};
     for (auto _ : state) {
-        gContext.frameCount = kFrameWithGlyphs - 1;
-        drawScreen(console);
+        picture->frameCount = kFrameWithGlyphs - 1;
+        drawScreen(*picture, console, song, noise);
         benchmark::DoNotOptimize(console.written.data());
     }
 }
 
 void frameOfBuiltInSong(benchmark::State& state) {
-    gSong = embeddedSong();
-    composeFrames(state);
+    composeFrames(state, embeddedSong());
 }
 BENCHMARK(frameOfBuiltInSong)->Unit(benchmark::kMicrosecond);
 
@@ -37,8 +39,7 @@ void frameOfDensestGlyphLine(benchmark::State& state) {
     builder.setGlyphCodes(std::vector<uint8_t>(20, 7));
     builder.setMessage(std::string(12000, 'M'));
     const SongTables tables = builder.tables();
-    gSong = tables.view();
-    composeFrames(state);
+    composeFrames(state, tables.view());
 }
 BENCHMARK(frameOfDensestGlyphLine)->Unit(benchmark::kMicrosecond);
 

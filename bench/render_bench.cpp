@@ -4,14 +4,12 @@
 
 #include <vector>
 
-#include "effects/master.h"
-#include "effects/vocoder.h"
-#include "player/engine.h"
-#include "player/player_context.h"
-#include "player/render_song.h"
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/render_song.h"
 #include "song/song_builder.h"
 #include "song/song_image.h"
-#include "synth/send_slots.h"
 
 namespace {
 
@@ -58,25 +56,33 @@ void BM_RenderBusySong(benchmark::State& state) {
 
 // One stage of renderSample on its own, in the state one second into the
 // busy song, to see where a frame's time goes.
-template <void (*stage)()>
+template <void (*stage)(Engine&)>
 void BM_Stage(benchmark::State& state) {
     const SongTables tables = busySong();
-    startEngine(tables.view());
+    const auto engine = std::make_unique<Engine>();
+    startEngine(*engine, tables.view());
     std::vector<uint32_t> buffer(kBufferFrames);
-    for (int i = 0; i < 5; ++i) fillBuffer(buffer.data(), kBufferBytes);
-    for (auto _ : state) stage();
+    for (int i = 0; i < 5; ++i) fillBuffer(*engine, buffer.data(), kBufferBytes);
+    for (auto _ : state) stage(*engine);
 }
 
-void masterSection() {
-    foldSends();
-    renderChorus();
-    renderEcho();
-    renderReverb();
-    benchmark::DoNotOptimize(packOutput());
+void channelSection(Engine& e) { renderChannels(e.synth); }
+
+void vocoderSection(Engine& e) {
+    renderVocoder(e.effects.vocoder, vocoderToneSource(e.synth), e.synth.noise.sample, e.synth.sends);
 }
 
-BENCHMARK(BM_Stage<renderChannels>)->Name("BM_Stage/renderChannels");
-BENCHMARK(BM_Stage<renderVocoder>)->Name("BM_Stage/renderVocoder");
+void masterSection(Engine& e) {
+    SendSlots& sends = e.synth.sends;
+    foldSends(sends);
+    renderChorus(e.effects.chorus, sends);
+    renderEcho(e.effects.echo, sends);
+    renderReverb(e.effects.reverb, sends);
+    benchmark::DoNotOptimize(packOutput(sends, masterLevel(e.synth)));
+}
+
+BENCHMARK(BM_Stage<channelSection>)->Name("BM_Stage/renderChannels");
+BENCHMARK(BM_Stage<vocoderSection>)->Name("BM_Stage/renderVocoder");
 BENCHMARK(BM_Stage<masterSection>)->Name("BM_Stage/masterSection");
 BENCHMARK(BM_RenderBuiltInSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderBusySong)->Unit(benchmark::kMillisecond);

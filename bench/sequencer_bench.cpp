@@ -2,7 +2,9 @@
 // busy for about three minutes, both automation tracks running all along.
 #include <benchmark/benchmark.h>
 
-#include "sequencer/automation.h"
+#include <memory>
+
+#include "sequencer/sequencer.h"
 #include "sequencer/song_figures.h"
 #include "song/song_builder.h"
 
@@ -58,10 +60,10 @@ BENCHMARK(recordWholeSchedule)->Unit(benchmark::kMillisecond);
 
 void buildTable(benchmark::State& state) {
     const SongTables tables = busySong();
-    gSong = tables.view();
+    const auto table = std::make_unique<AutomationTable>();
     for (auto _ : state) {
-        buildAutomationTable();
-        benchmark::DoNotOptimize(gAutomationTable[16]);
+        buildAutomationTable(*table, tables.view());
+        benchmark::DoNotOptimize(table->rows[16]);
     }
 }
 BENCHMARK(buildTable)->Unit(benchmark::kMicrosecond);

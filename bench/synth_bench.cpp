@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "player/player_context.h"
+#include <memory>
+
 #include "song/song_builder.h"
-#include "synth/channel_record.h"
-#include "synth/send_slots.h"
+#include "synth/synth.h"
 
 namespace {
 
@@ -12,20 +12,19 @@ namespace {
 void renderChannelsPerSample(benchmark::State& state) {
     SongBuilder builder;
     const SongTables tables = builder.tables();
-    gSong = tables.view();
-    zeroFill(&gContext, sizeof gContext);
-    zeroFill(gChannels, sizeof gChannels);
-    gContext.noiseState = 1;
-    expandPresets();
+    const auto owner = std::make_unique<Synth>();
+    Synth& synth = *owner;
+    setUpSynth(synth, tables.view());
+    SynthEvents events{synth};
     for (uint32_t c = 0; c < kChannelCount; ++c) {
         for (uint32_t lane = 0; lane < 4; ++lane) {
-            loadPreset(gChannels[c], lane, (c + lane) % 2 == 0 ? 0 : 14);
-            noteOn(gChannels[c], lane, 48 + 5 * c + lane, 100);
+            events.loadPreset(c, lane, (c + lane) % 2 == 0 ? 0 : 14);
+            events.noteOn(c, lane, 48 + 5 * c + lane, 100);
         }
     }
     for (auto _ : state) {
-        renderChannels();
-        benchmark::DoNotOptimize(gSendSlots);
+        renderChannels(synth);
+        benchmark::DoNotOptimize(synth.sends);
     }
     state.counters["realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / kSampleRate, benchmark::Counter::kIsRate);

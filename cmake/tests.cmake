@@ -10,7 +10,7 @@ foreach(dir ${TEST_DIRS})
     if(sources)
       add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
       target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-      target_link_libraries(test_${name} embedded_song engine GTest::gtest GTest::gmock pthread)
+      target_link_libraries(test_${name} embedded_song song_language player_core GTest::gtest GTest::gmock pthread)
       target_compile_definitions(test_${name} PRIVATE
         SOURCE_DIR="${CMAKE_SOURCE_DIR}" BINARY_DIR="${CMAKE_BINARY_DIR}")
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
@@ -22,5 +22,8 @@ file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
 if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
-  target_link_libraries(bench embedded_song engine benchmark::benchmark)
+  target_link_libraries(bench embedded_song song_language player_core benchmark::benchmark)
 endif()
+
+# The engine tests also play random song images.
+target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)

@@ -7,8 +7,8 @@
 #include "compiler/song_source.h"
 #include "song/song_tables.h"
 
-constexpr int kBandCount = 16;
-constexpr int kRowCount = 1879;
+constexpr int kBandCount = kAutomationColumns;
+constexpr int kRowCount = kAutomationRows;
 
 // Writes ABAS, ASTP and AKEY.
 void encodeKeyframes(const BandDef (&bands)[kBandCount], SongTables& out, Diagnostics& diags);

@@ -283,11 +283,11 @@ struct Writer {
             }
             line("end");
         }
-        bool used[48] = {};
+        bool used[kGlyphCount] = {};
         for (uint8_t code : c.glyphLine)
-            if (code < 48) used[code] = true;
+            if (code < kGlyphCount) used[code] = true;
         bool anyGlyph = false;
-        for (int g = 0; g < 48; ++g) {
+        for (uint32_t g = 0; g < kGlyphCount; ++g) {
             const uint8_t* e = c.glyphTable.data() + 3 * g;
             uint32_t flags = e[0] | (e[1] << 8) | (uint32_t{e[2]} << 16);
             if (!flags && !used[g]) continue;
@@ -301,7 +301,7 @@ struct Writer {
         }
         if (!c.glyphLine.empty()) {
             std::string text;
-            for (uint8_t code : c.glyphLine) text += code < 48 ? kGlyphChars[code] : '?';
+            for (uint8_t code : c.glyphLine) text += code < kGlyphCount ? kGlyphChars[code] : '?';
             line("glyph-line \"" + escapeText(text, '"') + "\"");
         }
     }

@@ -9,7 +9,7 @@
 void encodeGlyphs(const SongSource& song, SongTables& out, Diagnostics& diags) {
     int codeOf[256];
     for (int& c : codeOf) c = -1;
-    out.bytes[kGLYT].assign(3 * kGlyphCount, 0);
+    out.bytes[kGLYT].assign(kGlyphEntryBytes * kGlyphCount, 0);
     std::vector<SlotRequest> requests;
     for (const GlyphDef& g : song.glyphs) requests.push_back({g.code, g.pos});
     std::vector<int> codes =

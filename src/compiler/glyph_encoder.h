@@ -4,7 +4,5 @@
 #include "compiler/song_source.h"
 #include "song/song_tables.h"
 
-constexpr int kGlyphCount = 48;
-
 // Writes GLYT and GLYC.
 void encodeGlyphs(const SongSource& song, SongTables& out, Diagnostics& diags);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-// Samples per tick. Both are 44,100 Hz divided by the tick rate (32 for the
-// note tracks, 40 for the vocoder automation) and truncated.
-constexpr double kNoteTickSamples = 1378.0;
-constexpr double kAutomationTickSamples = 1102.0;
-constexpr double kSampleRate = 44100.0;
+#include "song/format.h"
+
+// Samples per tick, as the sequencer counts them: 44,100 Hz divided by the
+// tick rate (32 for the note tracks, 40 for the vocoder automation), truncated.
+constexpr double kNoteTickSamples = kNoteTick;
+constexpr double kAutomationTickSamples = kAutomationTick;
 
 struct MusicalTime {
     std::vector<int64_t> cycle{4};  // ticks of consecutive steps, repeating

@@ -1,7 +1,5 @@
 #include "compiler/param_names.h"
 
-#include "compiler/musical_time.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@ const char* const kNames[kParamCount] = {
     "filter1.lfo-depth", "filter1.high-pass", "filter1.low-pass", "filter1.band-pass",
     "lfo.rate", "lfo.fade", "lfo.shape"};
 
+constexpr double kSampleRate = 44100.0;
 
 bool isTime(int index) {
     return (index >= 20 && index <= 31 && (index - 20) % 4 != 2) || index == 49;

@@ -11,21 +11,20 @@
 #include "compiler/musical_time.h"
 #include "compiler/song_source.h"
 #include "compiler/source_lines.h"
+#include "song/format.h"
 
 // Ranges of the source language that several statements check.
 constexpr int64_t kMaxStepTicks = 32766;       // the longest delay one event can store
-constexpr int64_t kLastRow = 1878;             // vocoder automation rows run 0 to 1878
+constexpr int64_t kLastRow = kAutomationRows - 1;  // vocoder automation rows run 0 to 1878
 constexpr int64_t kMaxRepeat = 65535;          // a pattern reference repeats at most this often
 constexpr int64_t kMaxTicks = 100000000;       // a time or hold beyond this is a typo, not a song
 constexpr int64_t kLastBar = 100000;
 constexpr size_t kLongestCycle = 16;           // steps in one `step 4 4 5` cycle
-constexpr int kLastPreset = 14;                // instruments take presets 0 to 14
-constexpr int kLastLoadablePreset = 15;        // `load 15` loads preset 0, as the synthesizer wraps
-constexpr int kChannelCount = 6;
-constexpr int kLaneCount = 4;
-constexpr int kBandCount = 16;
-constexpr int kLastGlyphCode = 47;
-
+constexpr int kLastPreset = kPresetCount - 1;   // instruments take presets 0 to 14
+constexpr int kLastLoadablePreset = (1 << kPresetIndexBits) - 1;  // `load 15` loads preset 0, as the synthesizer wraps
+constexpr int kLaneCount = kLanesPerChannel;
+constexpr int kBandCount = kAutomationColumns;
+constexpr int kLastGlyphCode = kGlyphCount - 1;
 
 using Lines = std::vector<SourceLine>;
 

@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr int kPresetCount = 15;
-constexpr int kMasterTrack = 4 * 5 + 3;
+constexpr int kMasterTrack = kMasterLevelTrack;
 constexpr int kVocoderToneLanes = 2;  // lanes 0 and 1 of channel 0
 
 struct Compiler {

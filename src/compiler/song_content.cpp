@@ -32,14 +32,14 @@ ContentPattern decodePattern(const ByteSpan& area, uint16_t offset) {
     BitCursor in{area.data, area.size, (uint64_t{offset} + 4) * 8};
     while (!in.atEnd()) {
         ContentEvent e;
-        uint32_t v = in.read(6);
-        if (v >= 32) {
-            v = v * 1024 + in.read(10);
-            if (v == 65535) break;
+        uint32_t v = in.read(kShortDelayBits);
+        if (v >= kLongDelayFlag) {
+            v = (v << kLongDelayBits) + in.read(kLongDelayBits);
+            if (v == kEndOfPattern) break;
             e.longForm = true;
         }
-        e.delay = v & 32767;
-        e.command = static_cast<uint8_t>(in.read(2));
+        e.delay = v & kDelayTicksMask;
+        e.command = static_cast<uint8_t>(in.read(kCommandBits));
         if (e.command == 0) {
             e.note = p.header[0] + int64_t{in.read(std::min<uint32_t>(p.header[1], 25))};
             e.velocity = p.header[2] + int64_t{in.read(std::min<uint32_t>(p.header[3], 25))};
@@ -120,8 +120,8 @@ SongContent decodeSong(const SongView& song) {
             if (4u * band + b < bases.size) c.baseBits[band] |= uint32_t{bases.data[4 * band + b]} << (8 * b);
             if (4u * band + b < steps.size) c.stepBits[band] |= uint32_t{steps.data[4 * band + b]} << (8 * b);
         }
-        for (uint16_t row = 0; row < 1879; ++row)
-            if (keys.read(1)) c.keyframes[band].push_back({row, static_cast<uint8_t>(keys.read(4))});
+        for (uint16_t row = 0; row < kAutomationRows; ++row)
+            if (keys.read(1)) c.keyframes[band].push_back({row, static_cast<uint8_t>(keys.read(kKeyframeBits))});
     }
     c.segments[0] = segmentWords(song.section[kSEGA]);
     c.segments[1] = segmentWords(song.section[kSEGB]);

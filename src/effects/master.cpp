@@ -1,26 +1,8 @@
 #include "effects/master.h"
 
-#include "effects/vocoder.h"
-#include "player/player_context.h"
-#include "song/song_view.h"
-#include "synth/channel_record.h"
-#include "synth/send_slots.h"
-
-DelayLine gChorusDelay;
-ResonatorState gChorusLfo;
-DelayLine gEchoDelay;
-ResonatorState gEchoFilter;
-ReverbUnit gReverbUnits[6];
+#include "song/zero_fill.h"
 
 namespace {
-
-constexpr uint32_t kChorusBytes = 128 * 1024;
-constexpr uint32_t kEchoBytes = 512 * 1024;
-constexpr uint32_t kReverbBytes = 64 * 1024;
-
-alignas(16) uint8_t gChorusStorage[kChorusBytes];
-alignas(16) uint8_t gEchoStorage[kEchoBytes];
-alignas(16) uint8_t gReverbStorage[6][kReverbBytes];
 
 constexpr float kChorusDepth = 0.000048828126f;  // 0.05 at the LFO's full swing of 1,024
 constexpr float kChorusDelay = 882.0f;
@@ -28,6 +10,8 @@ constexpr float kEchoDelay = 22050.0f;
 constexpr float kEchoFeedback = 0.5f;
 constexpr float kEchoToReverb = 0.02f;
 constexpr float kMasterScale = 2000.0f;
+// The decay per sample is the float nearest 0.99999, raised to the power of
+// the line's prime in double: repeated float products would drift.
 constexpr double kReverbDecay = static_cast<float>(0.99999);
 
 void setUpLine(DelayLine& line, uint8_t* storage, uint32_t bytes) {
@@ -41,23 +25,27 @@ Quad pickLanes(Quad q, QuadBits order) { return __builtin_shuffle(q, order); }
 
 }  // namespace
 
-void setUpEffects() {
-    setUpLine(gChorusDelay, gChorusStorage, kChorusBytes);
-    zeroFill(&gChorusLfo, sizeof gChorusLfo);
-    gChorusLfo.real1[0] = 1024.0f;
-    gChorusLfo.sinCoef[0] = 0.000166696f;
-    gChorusLfo.cosCoef[0] = 1.0f;
+void setUpChorus(Chorus& chorus) {
+    setUpLine(chorus.line, chorus.storage, kChorusBytes);
+    zeroFill(&chorus.lfo, sizeof chorus.lfo);
+    chorus.lfo.real1[0] = 1024.0f;
+    chorus.lfo.sinCoef[0] = 0.000166696f;
+    chorus.lfo.cosCoef[0] = 1.0f;
+}
 
-    setUpLine(gEchoDelay, gEchoStorage, kEchoBytes);
-    zeroFill(&gEchoFilter, sizeof gEchoFilter);
-    gEchoFilter.sinCoef = splat(0.03720435f);
-    gEchoFilter.cosCoef = splat(0.005472298f);
+void setUpEcho(Echo& echo) {
+    setUpLine(echo.line, echo.storage, kEchoBytes);
+    zeroFill(&echo.filter, sizeof echo.filter);
+    echo.filter.sinCoef = splat(0.03720435f);
+    echo.filter.cosCoef = splat(0.005472298f);
+}
 
-    zeroFill(gReverbUnits, sizeof gReverbUnits);
-    const uint8_t* primes = songBytes(kRVPR);
-    for (int u = 0; u < 6; ++u) {
-        ReverbUnit& unit = gReverbUnits[u];
-        setUpLine(unit.line, gReverbStorage[u], kReverbBytes);
+void setUpReverb(Reverb& reverb, const SongView& song) {
+    zeroFill(reverb.units, sizeof reverb.units);
+    const uint8_t* primes = songBytes(song, kRVPR);
+    for (uint32_t u = 0; u < kReverbUnits; ++u) {
+        ReverbUnit& unit = reverb.units[u];
+        setUpLine(unit.line, reverb.storage[u], kReverbBytes);
         for (int k = 0; k < 4; ++k) {
             unit.highpassSmoother.coefficient[k] = 0.044f;
             unit.lowpassSmoother.coefficient[k] = 0.8f;
@@ -70,9 +58,12 @@ void setUpEffects() {
     }
 }
 
-void foldSends() {
-    // (r0 + r2) + (r1 + r3) and the same for the left, both at once.
-    for (SendSlot& slot : gSendSlots) {
+void foldSends(SendSlots& sends) {
+    // (r0 + r2) + (r1 + r3) and the same for the left, both at once: the
+    // pairs are {r0+r2, r1+r3, l0+l2, l1+l3}, and adding them crosswise
+    // leaves R, L, R, L in the right Quad. The effects below rely on that
+    // order: elements 0 and 2 are the right side, 1 and 3 the left.
+    for (SendSlot& slot : sends) {
         const Quad low = __builtin_shuffle(slot.right, slot.left, QuadBits{0, 1, 4, 5});
         const Quad high = __builtin_shuffle(slot.right, slot.left, QuadBits{2, 3, 6, 7});
         const Quad pairs = low + high;
@@ -80,57 +71,47 @@ void foldSends() {
     }
 }
 
-void renderChorus() {
-    stepResonator(gChorusLfo, Quad{});
-    const float m = kChorusDepth * gChorusLfo.real1[0];
+void renderChorus(Chorus& chorus, SendSlots& sends) {
+    stepResonator(chorus.lfo, Quad{});
+    const float m = kChorusDepth * chorus.lfo.real1[0];
     const float later = kChorusDelay * (1.0f + m);
     const float earlier = kChorusDelay * (1.0f - m);
-    const Quad taps = readDelayTaps(gChorusDelay, Quad{later, earlier, later, earlier});
-    gSendSlots[0].right += pickLanes(taps, QuadBits{0, 1, 0, 1});
-    gSendSlots[3].right += pickLanes(taps, QuadBits{2, 3, 2, 3});
-    const Quad sends = __builtin_shuffle(gSendSlots[1].right, gSendSlots[4].right, QuadBits{0, 1, 4, 5});
-    writeDelayRow(gChorusDelay, sends);
+    const Quad taps = readDelayTaps(chorus.line, Quad{later, earlier, later, earlier});
+    sends[kSendMain].right += pickLanes(taps, QuadBits{0, 1, 0, 1});
+    sends[kSendEcho].right += pickLanes(taps, QuadBits{2, 3, 2, 3});
+    const Quad fed = __builtin_shuffle(sends[kSendChorus].right, sends[kSendChorusEcho].right, QuadBits{0, 1, 4, 5});
+    writeDelayRow(chorus.line, fed);
 }
 
-void renderEcho() {
-    const Quad taps = readDelayTaps(gEchoDelay, splat(kEchoDelay));
-    const Quad echo = stepResonator(gEchoFilter, kEchoFeedback * taps).first;
-    gSendSlots[0].right += echo;
-    gSendSlots[2].right += kEchoToReverb * echo;
+void renderEcho(Echo& echo, SendSlots& sends) {
+    const Quad taps = readDelayTaps(echo.line, splat(kEchoDelay));
+    const Quad repeat = stepResonator(echo.filter, kEchoFeedback * taps).first;
+    sends[kSendMain].right += repeat;
+    sends[kSendReverb].right += kEchoToReverb * repeat;
     // Written with the sides exchanged, so every repeat comes from the other side.
-    const Quad loop = echo + gSendSlots[3].right;
-    writeDelayRow(gEchoDelay, pickLanes(loop, QuadBits{1, 0, 3, 2}));
+    const Quad loop = repeat + sends[kSendEcho].right;
+    writeDelayRow(echo.line, pickLanes(loop, QuadBits{1, 0, 3, 2}));
 }
 
-void renderReverb() {
+void renderReverb(Reverb& reverb, SendSlots& sends) {
     Quad sum = Quad{};
-    for (ReverbUnit& unit : gReverbUnits) {
+    for (ReverbUnit& unit : reverb.units) {
         const Quad fed = readDelayTaps(unit.line, unit.delayTimes) * unit.feedbackGains;
         const Quad highPassed = smooth(unit.highpassSmoother, fed).second;
         const Quad comb = smooth(unit.lowpassSmoother, highPassed).first;
         sum = sum + comb;
-        writeDelayRow(unit.line, comb + gSendSlots[2].right);
+        writeDelayRow(unit.line, comb + sends[kSendReverb].right);
     }
     // Elements 0 and 2 return to the right, 1 and 3 to the left.
-    gSendSlots[0].right += sum + pickLanes(sum, QuadBits{2, 3, 0, 1});
+    sends[kSendMain].right += sum + pickLanes(sum, QuadBits{2, 3, 0, 1});
 }
 
-uint32_t packOutput() {
-    const float gain = kMasterScale * gChannels[5].sendLevels[0][3];
-    const Quad scaled = gSendSlots[0].right * gain;
+uint32_t packOutput(const SendSlots& sends, float masterLevel) {
+    const float gain = kMasterScale * masterLevel;
+    const Quad scaled = sends[kSendMain].right * gain;
     const Quad clamped = quadMax(quadMin(scaled, splat(32767.0f)), splat(-32768.0f));
     const QuadBits rounded = reinterpret_cast<QuadBits>(_mm_cvtps_epi32(reinterpret_cast<__m128>(clamped)));
     const uint32_t right = static_cast<uint32_t>(rounded[0]);
     const uint32_t left = static_cast<uint32_t>(rounded[1]);
     return (right << 16) | (left & 0xFFFFu);
-}
-
-uint32_t renderSample() {
-    renderChannels();
-    renderVocoder();
-    foldSends();
-    renderChorus();
-    renderEcho();
-    renderReverb();
-    return packOutput();
 }

@@ -2,26 +2,17 @@
 
 #include <cstring>
 
-#include "player/player_context.h"
-#include "song/song_view.h"
-#include "synth/channel_record.h"
-#include "synth/send_slots.h"
-
-VocoderShared gVocoderShared;
-VocoderBus gVocoderBusA;
-VocoderBus gVocoderBusB;
+#include "song/zero_fill.h"
 
 namespace {
 
-constexpr uint32_t kSettingCount = 22;
-static_assert(sizeof(VocoderSettings) == kSettingCount * sizeof(float));
+static_assert(sizeof(VocoderSettings) == kVocoderSettings * sizeof(float));
 
 // One bus: 16 bands in four groups, each band a tone and a noise resonator
 // whose sum is normalised by its smoothed power and scaled by the band gain.
-void renderBus(VocoderBus& bus, int j) {
-    const VocoderShared& shared = gVocoderShared;
+void renderBus(VocoderBus& bus, const VocoderShared& shared, int j, float noiseSample, SendSlots& sends) {
     const Quad tone = splat(shared.toneExcitation[j]);
-    const Quad noise = splat(gContext.noiseSample);
+    const Quad noise = splat(noiseSample);
     const Quad rightPan = 1.0f - splat(shared.pan[j]);
     const Quad leftPan = 1.0f + splat(shared.pan[j]);
     for (BandGroup& group : bus.groups) {
@@ -36,19 +27,19 @@ void renderBus(VocoderBus& bus, int j) {
         const Quad out = maskAnd((group.gain / _mm_sqrt_ps(power)) * band, excited);
         const Quad right = rightPan * out;
         const Quad left = leftPan * out;
-        for (int i = 0; i < 5; ++i) {
+        for (uint32_t i = 0; i < kSendCount; ++i) {
             const Quad level = splat(shared.sendLevels[i][j]);
-            gSendSlots[i].right += right * level;
-            gSendSlots[i].left += left * level;
+            sends[i].right += right * level;
+            sends[i].left += left * level;
         }
     }
 }
 
 }  // namespace
 
-VocoderSettings expandVocoderSettings(const int8_t* mantissas) {
-    float values[kSettingCount];
-    scaleBytes(kSettingCount, reinterpret_cast<const int8_t*>(songBytes(kVEXP)), mantissas, values);
+VocoderSettings expandVocoderSettings(const int8_t* exponents, const int8_t* mantissas) {
+    float values[kVocoderSettings];
+    scaleBytes(kVocoderSettings, exponents, mantissas, values);
     VocoderSettings settings;
     std::memcpy(&settings, values, sizeof settings);
     return settings;
@@ -62,8 +53,8 @@ void bandAngles(const VocoderSettings& settings, float angles[16]) {
     }
 }
 
-void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus) {
-    const VocoderSettings settings = expandVocoderSettings(mantissas);
+void setUpVocoderBus(const int8_t* exponents, const int8_t* mantissas, VocoderBus& bus) {
+    const VocoderSettings settings = expandVocoderSettings(exponents, mantissas);
     float centres[16];
     bandAngles(settings, centres);
     for (int g = 0; g < 4; ++g) {
@@ -89,13 +80,32 @@ void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus) {
     }
 }
 
-void renderVocoder() {
-    VocoderShared& shared = gVocoderShared;
-    const ChannelRecord& channel = gChannels[0];
+void setUpVocoder(Vocoder& vocoder, const SongView& song) {
+    zeroFill(&vocoder, sizeof vocoder);
+    const int8_t* exponents = reinterpret_cast<const int8_t*>(songBytes(song, kVEXP));
+    setUpVocoderBus(exponents, reinterpret_cast<const int8_t*>(songBytes(song, kVOCA)), vocoder.buses[0]);
+    setUpVocoderBus(exponents, reinterpret_cast<const int8_t*>(songBytes(song, kVOCB)), vocoder.buses[1]);
+}
+
+void takeBusTargets(Vocoder& vocoder, uint32_t bus, BusTargets& targets) {
+    if (targets.fresh == 0) return;
+    targets.fresh = 0;
+    reinterpret_cast<float*>(&vocoder.shared.toneLevelSlope)[bus] = targets.gate;
+    // Each gain reaches the row's value one tick later, when the next tick
+    // sets the next slope.
+    const Quad perSample = splat(1.0f / static_cast<float>(kAutomationTick));
+    for (uint32_t g = 0; g < 4; ++g) {
+        BandGroup& group = vocoder.buses[bus].groups[g];
+        group.gainSlope = (targets.gains[g] - group.gain) * perSample;
+    }
+}
+
+void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noise, SendSlots& sends) {
+    VocoderShared& shared = vocoder.shared;
     shared.toneLevel = quadMax(splat(0.0f), quadMin(splat(1.0f), shared.toneLevel + shared.toneLevelSlope));
-    shared.toneExcitation = (channel.filters[0].resonator.real2 * channel.velocityGain) * shared.toneLevel;
-    shared.pan = channel.pan;
-    for (int i = 0; i < 5; ++i) shared.sendLevels[i] = channel.sendLevels[i];
-    renderBus(gVocoderBusA, 0);
-    renderBus(gVocoderBusB, 1);
+    shared.toneExcitation = (toneChannel.filters[0].resonator.real2 * toneChannel.velocityGain) * shared.toneLevel;
+    shared.pan = toneChannel.pan;
+    for (uint32_t i = 0; i < kSendCount; ++i) shared.sendLevels[i] = toneChannel.sendLevels[i];
+    renderBus(vocoder.buses[0], shared, 0, noise, sends);
+    renderBus(vocoder.buses[1], shared, 1, noise, sends);
 }

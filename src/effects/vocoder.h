@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "sequencer/tracks.h"
+#include "song/song_view.h"
+#include "synth/channel_record.h"
 #include "synth/kernels.h"
+#include "synth/send_slots.h"
 
 struct VocoderSettings {
     float baseAngle;
@@ -10,15 +14,17 @@ struct VocoderSettings {
     float bandDamping;
     float noiseDamping;
     float powerCoefficient;
-    float bandWeights[16];
+    float bandWeights[kVocoderBands];
 };
 
+// What both buses share in one sample: the tone level each bus's gate moves
+// (lane 0 bus A, lane 1 bus B) and what they take from the tone channel.
 struct VocoderShared {
     Quad toneLevel;
     Quad toneLevelSlope;  // lane 0: bus A, lane 1: bus B
     Quad toneExcitation;
     Quad pan;
-    Quad sendLevels[5];
+    Quad sendLevels[kSendCount];
 };
 
 struct BandGroup {
@@ -35,15 +41,25 @@ struct VocoderBus {
     BandGroup groups[4];
 };
 
-extern VocoderShared gVocoderShared;
-extern VocoderBus gVocoderBusA;
-extern VocoderBus gVocoderBusB;
+struct Vocoder {
+    VocoderShared shared;
+    VocoderBus buses[kAutomationTrackCount];  // A, B
+};
 
 // The 22 stored values of a bus, mantissa × 2^exponent with the song's
 // shared exponent table.
-VocoderSettings expandVocoderSettings(const int8_t* mantissas);
+VocoderSettings expandVocoderSettings(const int8_t* exponents, const int8_t* mantissas);
 // The centre angles of the 16 bands: a geometric series from baseAngle, each
 // step rounded to a float.
 void bandAngles(const VocoderSettings& settings, float angles[16]);
-void setUpVocoderBus(const int8_t* mantissas, VocoderBus& bus);
-void renderVocoder();
+void setUpVocoderBus(const int8_t* exponents, const int8_t* mantissas, VocoderBus& bus);
+// Clears the vocoder and sets up both buses from the song.
+void setUpVocoder(Vocoder& vocoder, const SongView& song);
+// Takes an automation tick's targets, if there are new ones: each band gain
+// moves towards its target in equal steps over the tick, and the gate
+// becomes the bus's tone level slope.
+void takeBusTargets(Vocoder& vocoder, uint32_t bus, BusTargets& targets);
+// One sample of both buses, excited by the tone channel's first filter path
+// and the noise sample, added into the send slots with the tone channel's
+// pan and send levels.
+void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noise, SendSlots& sends);

@@ -2,7 +2,12 @@
 
 PlayerContext gContext;
 
-void zeroFill(void* start, uint32_t length) {
-    uint8_t* p = static_cast<uint8_t*>(start);
-    for (uint32_t i = 0; i < length; ++i) p[i] = 0;
-}
+const WaveFormat kWaveFormat = {
+    1,           // PCM
+    2,           // channels
+    kSampleRate,
+    kSampleRate * 4,
+    4,           // bytes per frame
+    16,          // bits per sample
+    0,
+};

@@ -1,39 +1,33 @@
 #pragma once
 #include <cstdint>
 
-#include "synth/quad.h"
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "visual/picture.h"
 
-// The one record of run-time state that every routine of the player reaches.
-// Handles and header pointers are opaque here: only the platform layer knows
-// what they point at, so the engine never touches the operating system.
+// Everything the player holds while it runs: the one engine, the picture,
+// the two audio buffers the device plays in turn with their headers, and
+// the operating system's handles. Handles are opaque here: only the platform
+// layer knows what they point at. The record is static, so all of it starts
+// as zero memory and nothing is allocated.
 struct PlayerContext {
-    Quad scratchQuads[2];
-    uint32_t scratchWord;
+    Engine engine;
+    Picture picture;
+    alignas(16) uint32_t audioBufferA[kBufferFrames];  // stereo frames, one 32-bit word each
+    alignas(16) uint32_t audioBufferB[kBufferFrames];
+    WaveHeader waveHeaderA;
+    WaveHeader waveHeaderB;
     void* stdoutHandle;
     void* doneEvent;
     void* waveDevice;
-    uint32_t* currentBuffer;  // stereo frames, one 32-bit word each
+    uint32_t* currentBuffer;
     uint32_t* nextBuffer;
-    void* currentHeader;
-    void* nextHeader;
-    uint32_t songEnded;
-    uint32_t samplesToNextEvent;
-    uint32_t lastInterval;
-    uint32_t noiseState;
-    float noiseSample;
-    uint32_t frameCount;
-    uint32_t frameBytes;
-    uint32_t consoleWidth;
-    uint32_t consoleRows;
-    float penX;
-    float penY;
+    WaveHeader* currentHeader;
+    WaveHeader* nextHeader;
+    uint32_t scratchWord;
 };
 
 extern PlayerContext gContext;
 
-// Sets length bytes from start to zero, one byte at a time.
-void zeroFill(void* start, uint32_t length);
-
-constexpr uint32_t kBufferFrames = 8816;
-constexpr uint32_t kBufferBytes = kBufferFrames * 4;
-constexpr uint32_t kSampleRate = 44100;
+// 44,100 Hz, 16-bit, two-channel PCM.
+extern const WaveFormat kWaveFormat;

@@ -1,16 +1,3 @@
 #pragma once
-#include <cstdint>
-#include <functional>
-
-#include "song/song_view.h"
-
-// Receives each buffer the player would queue, in the order it would queue
-// them; returns false to stop the render early.
-using BufferSink = std::function<bool(const uint32_t* frames, uint32_t count)>;
-
-// Plays the song exactly as the player does, without a device: both buffers
-// are filled before the first is handed over (the second stays silent when
-// the song ends in the first), then every buffer refilled until fillBuffer
-// reports the end. Returns the number of buffers handed to the sink.
-uint32_t renderSong(const SongView& song, const BufferSink& sink);
-
+// The offline render, for code that reached it here.
+#include "engine/render_song.h"

@@ -1,7 +1,5 @@
 #include "player/streaming_loop.h"
 
-#include "player/audio_buffers.h"
-#include "player/engine.h"
 #include "player/fail_with_code.h"
 #include "player/player_context.h"
 #include "visual/frame_composer.h"
@@ -10,8 +8,8 @@ namespace {
 
 constexpr uint32_t kDeviceTimeoutMs = 5000;
 
-WaveHeader& currentHeader() { return *static_cast<WaveHeader*>(gContext.currentHeader); }
-WaveHeader& nextHeader() { return *static_cast<WaveHeader*>(gContext.nextHeader); }
+WaveHeader& currentHeader() { return *gContext.currentHeader; }
+WaveHeader& nextHeader() { return *gContext.nextHeader; }
 
 void setUpHeader(WaveHeader& header, uint32_t* buffer) {
     header.lpData = reinterpret_cast<char*>(buffer);
@@ -34,7 +32,7 @@ void swapBuffers() {
     uint32_t* buffer = gContext.currentBuffer;
     gContext.currentBuffer = gContext.nextBuffer;
     gContext.nextBuffer = buffer;
-    void* header = gContext.currentHeader;
+    WaveHeader* header = gContext.currentHeader;
     gContext.currentHeader = gContext.nextHeader;
     gContext.nextHeader = header;
 }
@@ -42,17 +40,18 @@ void swapBuffers() {
 }  // namespace
 
 void streamSong(Platform& platform) {
-    setUpHeader(gWaveHeaderA, gAudioBufferA);
-    setUpHeader(gWaveHeaderB, gAudioBufferB);
-    gContext.currentBuffer = gAudioBufferA;
-    gContext.nextBuffer = gAudioBufferB;
-    gContext.currentHeader = &gWaveHeaderA;
-    gContext.nextHeader = &gWaveHeaderB;
+    PlayerContext& c = gContext;
+    setUpHeader(c.waveHeaderA, c.audioBufferA);
+    setUpHeader(c.waveHeaderB, c.audioBufferB);
+    c.currentBuffer = c.audioBufferA;
+    c.nextBuffer = c.audioBufferB;
+    c.currentHeader = &c.waveHeaderA;
+    c.nextHeader = &c.waveHeaderB;
 
     // Both buffers are queued even if the song ends in the first. A failed
     // first write shows later, as a buffer that never finishes.
-    fillBuffer(gContext.currentBuffer, kBufferBytes);
-    fillBuffer(gContext.nextBuffer, kBufferBytes);
+    fillBuffer(gContext.engine, gContext.currentBuffer, kBufferBytes);
+    fillBuffer(gContext.engine, gContext.nextBuffer, kBufferBytes);
     platform.waveOutPrepareHeader(gContext.waveDevice, currentHeader());
     platform.waveOutWrite(gContext.waveDevice, currentHeader());
     queueNext(platform);
@@ -67,8 +66,8 @@ void streamSong(Platform& platform) {
         }
         platform.waveOutUnprepareHeader(gContext.waveDevice, currentHeader());
         swapBuffers();
-        drawScreen(platform.console());
-        if (fillBuffer(gContext.nextBuffer, kBufferBytes) == 0) break;
+        drawScreen(gContext.picture, platform.console(), gContext.engine.song, gContext.engine.synth.noise);
+        if (fillBuffer(gContext.engine, gContext.nextBuffer, kBufferBytes) == 0) break;
         queueNext(platform);
     }
 

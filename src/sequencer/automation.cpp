@@ -1,14 +1,8 @@
-#include "sequencer/automation.h"
-
 #include <cstring>
 
-#include "effects/vocoder.h"
-#include "player/player_context.h"
-#include "sequencer/track_table.h"
-#include "song/song_view.h"
+#include "sequencer/sequencer.h"
+#include "song/zero_fill.h"
 #include "synth/kernels.h"
-
-float gAutomationTable[(1 + kAutomationRows) * kAutomationColumns];
 
 namespace {
 
@@ -22,83 +16,73 @@ float semitoneRatioOf(float x) { return semitoneRatio(splat(x))[0]; }
 
 // Decodes one column's keyframes into its rows: a straight line in V between
 // keyframes, mapped through the exponential curve and offset so that a
-// keyframe value of 0 gives a gain of 0.
-void buildColumn(BitReader& reader, uint32_t column, float base, float step) {
+// keyframe value of 0 gives a gain of 0. The keyframe's target is worked out
+// in double (k x step + base) and the per-row increment rounded once to
+// float, so the line does not depend on how a compiler orders float steps.
+void buildColumn(AutomationTable& table, BitReader& reader, uint32_t column, float base, float step) {
     const float baseRatio = semitoneRatioOf(base);
     float value = 0.0f;
     int32_t lastKeyframe = -1;
     for (int32_t position = 0; position < static_cast<int32_t>(kAutomationRows); ++position) {
         if (readBits(reader, 1) == 0) continue;
-        const uint32_t k = readBits(reader, 4);
+        const uint32_t k = readBits(reader, kKeyframeBits);
         const double target = k * static_cast<double>(step) + static_cast<double>(base);
         const float increment = roundToFloat((target - value) / (position - lastKeyframe));
         for (int32_t row = lastKeyframe + 1; row <= position; ++row) {
             value = value + increment;
-            gAutomationTable[(1 + row) * kAutomationColumns + column] =
-                (semitoneRatioOf(value) - baseRatio) / 2000.0f;
+            table.rows[(1 + row) * kAutomationColumns + column] = (semitoneRatioOf(value) - baseRatio) / 2000.0f;
         }
         lastKeyframe = position;
     }
 }
 
-}  // namespace
-
-void buildAutomationTable() {
-    // Rows after a column's last keyframe must read 0. The player's table
-    // starts as zero memory; clearing it here keeps that true for a tool that
-    // plays several songs in one run.
-    zeroFill(gAutomationTable, sizeof gAutomationTable);
-    BitReader reader;
-    startReader(reader, songBytes(kAKEY));
-    const uint8_t* bases = songBytes(kABAS);
-    const uint8_t* steps = songBytes(kASTP);
-    for (uint32_t column = 0; column < kAutomationColumns; ++column) {
-        buildColumn(reader, column, readFloat(bases + 4 * column), readFloat(steps + 4 * column));
-    }
-}
-
-namespace {
-
-// A segment is a hold (bit 15 set: the zero row, standing still) or a run
-// (a count and a first row, moving one row per tick).
-void startNextSegment(TrackRecord& track) {
+// A segment is a hold (the zero row, standing still) or a run (a count and a
+// first row, moving one row per tick).
+void startNextSegment(AutomationTrack& track, const AutomationTable& table) {
     const uint16_t word = readWord(track.listCursor);
-    if (word == 0) {
+    if (word == kListEnd) {
         track.ended = 0xFFFFFFFFu;
         return;
     }
     track.listCursor += 2;
-    if ((word & 0x8000u) == 0) {
-        track.rowPointer = automationRow(readWord(track.listCursor));
+    if ((word & kHoldSegment) == 0) {
+        track.rowPointer = table.row(readWord(track.listCursor));
         track.listCursor += 2;
         track.rowStride = kAutomationColumns;
     } else {
-        track.rowPointer = zeroRow();
+        track.rowPointer = table.zeroRow();
         track.rowStride = 0;
     }
-    track.ticksLeft = word & 32767u;
+    track.ticksLeft = word & kSegmentTicksMask;
 }
 
 }  // namespace
 
-void stepAutomationTrack(TrackRecord& track) {
+void buildAutomationTable(AutomationTable& table, const SongView& song) {
+    // Rows after a column's last keyframe must read 0. The player's table
+    // starts as zero memory; clearing it here keeps that true for an engine
+    // that plays several songs.
+    zeroFill(&table, sizeof table);
+    BitReader reader;
+    startReader(reader, songBytes(song, kAKEY));
+    const uint8_t* bases = songBytes(song, kABAS);
+    const uint8_t* steps = songBytes(song, kASTP);
+    for (uint32_t column = 0; column < kAutomationColumns; ++column) {
+        buildColumn(table, reader, column, readFloat(bases + 4 * column), readFloat(steps + 4 * column));
+    }
+}
+
+void stepAutomationTrack(AutomationTrack& track, const AutomationTable& table, BusTargets& targets) {
     if (track.ticksLeft == 0) {
-        startNextSegment(track);
+        startNextSegment(track, table);
         if (track.ended != 0) return;
     }
     --track.ticksLeft;
     const float* row = track.rowPointer;
     // A NaN first value fails the comparison and closes the gate.
-    *track.toneLane = row[0] >= 0.011f ? 0.00004f : -0.0011f;
-    // Each gain reaches the row's value one tick later, when the next tick
-    // sets the next slope.
-    const Quad perSample = splat(1.0f / 1102.0f);
-    for (uint32_t g = 0; g < 4; ++g) {
-        BandGroup& group = track.target.bus->groups[g];
-        Quad target;
-        std::memcpy(&target, row + 4 * g, sizeof target);
-        group.gainSlope = (target - group.gain) * perSample;
-    }
+    targets.gate = row[0] >= 0.011f ? 0.00004f : -0.0011f;
+    std::memcpy(targets.gains, row, sizeof targets.gains);
+    targets.fresh = 1;
     track.rowPointer += track.rowStride;
     track.countdown = kAutomationTick;
 }

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "player/player_context.h"
 
 namespace {
 
@@ -19,10 +18,10 @@ const uint8_t* countPatterns(const uint8_t* list, TrackFigures& figures, std::se
 }
 
 void countSegments(const uint8_t* list, TrackFigures& figures) {
-    for (uint16_t word; (word = readWord(list)) != 0; list += 2) {
+    for (uint16_t word; (word = readWord(list)) != kListEnd; list += 2) {
         ++figures.segments;
-        figures.ticks += word & 32767u;
-        if (word & 0x8000u) {
+        figures.ticks += word & kSegmentTicksMask;
+        if (word & kHoldSegment) {
             ++figures.holds;
         } else {
             ++figures.runs;
@@ -70,16 +69,16 @@ SongFigures songFigures(const SongView& song) {
     }
 
     std::set<uint16_t> patternsInSong;
-    const uint8_t* list = songBytes(kSEQL);
+    const uint8_t* list = songBytes(song, kSEQL);
     for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
         list = countPatterns(list, figures.tracks[i], patternsInSong);
     }
     for (const LaneEvent& event : schedule.events) {
-        countEvent(event, figures.tracks[4 * event.channel + event.lane]);
+        countEvent(event, figures.tracks[kLanesPerChannel * event.channel + event.lane]);
     }
 
-    countSegments(songBytes(kSEGA), figures.tracks[24]);
-    countSegments(songBytes(kSEGB), figures.tracks[25]);
+    countSegments(songBytes(song, kSEGA), figures.tracks[kNoteTrackCount]);
+    countSegments(songBytes(song, kSEGB), figures.tracks[kNoteTrackCount + 1]);
     for (uint32_t i = kNoteTrackCount; i < kTrackCount; ++i) {
         // An automation track ticks every 1,102 samples from sample 0 and
         // ends at the tick after its last.

@@ -1,62 +1,63 @@
 #include "sequencer/song_schedule.h"
 
-#include "player/player_context.h"
-#include "sequencer/automation.h"
+#include <memory>
+
+#include "sequencer/sequencer.h"
 
 namespace {
 
-// The lane operations are plain function pointers, so the recorders find the
-// schedule being recorded and the current sample here.
-SongSchedule* gRecording = nullptr;
-uint64_t gSample = 0;
+// The sink that writes each lane event into the schedule, stamped with the
+// sample of the scheduler run that called it.
+struct Recorder {
+    SongSchedule& schedule;
+    uint64_t sample;
 
-void record(uint32_t channel, uint32_t lane, LaneEventKind kind, uint32_t first, int32_t second) {
-    gRecording->events.push_back({gSample, channel, lane, kind, first, second});
-}
+    void record(uint32_t channel, uint32_t lane, LaneEventKind kind, uint32_t first, int32_t second) {
+        schedule.events.push_back({sample, channel, lane, kind, first, second});
+    }
+    void noteOn(uint32_t channel, uint32_t lane, uint32_t note, uint32_t velocity) {
+        record(channel, lane, LaneEventKind::noteOn, note, static_cast<int32_t>(velocity));
+    }
+    void noteOff(uint32_t channel, uint32_t lane) { record(channel, lane, LaneEventKind::noteOff, 0, 0); }
+    void setParam(uint32_t channel, uint32_t lane, uint32_t index, int32_t value) {
+        record(channel, lane, LaneEventKind::setParam, index, value);
+    }
+    void loadPreset(uint32_t channel, uint32_t lane, uint32_t index) {
+        record(channel, lane, LaneEventKind::loadPreset, index, 0);
+    }
+};
 
-void recordNoteOn(uint32_t channel, uint32_t lane, uint32_t note, uint32_t velocity) {
-    record(channel, lane, LaneEventKind::noteOn, note, static_cast<int32_t>(velocity));
-}
-void recordNoteOff(uint32_t channel, uint32_t lane) { record(channel, lane, LaneEventKind::noteOff, 0, 0); }
-void recordSetParam(uint32_t channel, uint32_t lane, uint32_t index, int32_t value) {
-    record(channel, lane, LaneEventKind::setParam, index, value);
-}
-void recordLoadPreset(uint32_t channel, uint32_t lane, uint32_t index) {
-    record(channel, lane, LaneEventKind::loadPreset, index, 0);
+bool trackEnded(const Sequencer& sequencer, uint32_t i) {
+    return (i < kNoteTrackCount ? sequencer.notes[i].ended : sequencer.automation[i - kNoteTrackCount].ended) != 0;
 }
 
 }  // namespace
 
 SongSchedule recordSchedule(const SongView& song) {
     SongSchedule schedule{};
-    gSong = song;
-    zeroFill(&gContext, sizeof gContext);
-    buildAutomationTable();
-    setUpTracks();
+    const auto sequencer = std::make_unique<Sequencer>();
+    buildAutomationTable(sequencer->table, song);
+    setUpTracks(*sequencer, song);
 
-    const LaneEvents saved = gLaneEvents;
-    gLaneEvents = {recordNoteOn, recordNoteOff, recordSetParam, recordLoadPreset};
-    gRecording = &schedule;
-    gSample = 0;
+    Recorder recorder{schedule, 0};
+    Clock& clock = sequencer->clock;
     bool ended[kTrackCount] = {};
     // fillBuffer runs the scheduler before a frame whenever samplesToNextEvent
     // has counted down to 0; between runs it only renders, so the frames in
     // between can be skipped in one step.
     for (;;) {
-        advanceTracks();
-        schedule.runs.push_back({gSample, gContext.samplesToNextEvent});
+        advanceTracks(*sequencer, recorder);
+        schedule.runs.push_back({recorder.sample, clock.samplesToNextEvent});
         for (uint32_t i = 0; i < kTrackCount; ++i) {
-            if (!ended[i] && gTrackTable[i].ended != 0) {
+            if (!ended[i] && trackEnded(*sequencer, i)) {
                 ended[i] = true;
-                schedule.trackEnds[i] = gSample;
+                schedule.trackEnds[i] = recorder.sample;
             }
         }
-        if (gContext.songEnded != 0) break;
-        gSample += gContext.samplesToNextEvent;
-        gContext.samplesToNextEvent = 0;
+        if (clock.songEnded != 0) break;
+        recorder.sample += clock.samplesToNextEvent;
+        clock.samplesToNextEvent = 0;
     }
-    schedule.endSample = gSample;
-    gRecording = nullptr;
-    gLaneEvents = saved;
+    schedule.endSample = recorder.sample;
     return schedule;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "sequencer/track_table.h"
 #include "song/song_view.h"
 
 enum class LaneEventKind : uint8_t { noteOn, noteOff, setParam, loadPreset };
@@ -35,8 +34,6 @@ struct SongSchedule {
     uint64_t endSample;                  // the sample of the run that ended the song
 };
 
-// Sets up the song's automation table and tracks and runs the scheduler until
-// every track has ended. The automation tracks still write their slopes into
-// the vocoder records. Replaces the engine's song and track table, and
-// leaves gLaneEvents as it found it.
+// Sets up a sequencer of its own for the song and runs the scheduler until
+// every track has ended. No engine is touched.
 SongSchedule recordSchedule(const SongView& song);

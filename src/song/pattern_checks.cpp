@@ -3,14 +3,6 @@
 #include "song/bounded_bits.h"
 #include "song/image_checks.h"
 
-namespace {
-
-constexpr uint32_t kEndOfPattern = 65535;
-
-enum Command : uint32_t { kNoteOn = 0, kNoteOff = 1, kSetParam = 2, kLoadPreset = 3 };
-
-}  // namespace
-
 void checkPattern(const ByteSpan& patternArea, uint32_t offset, const std::string& namedBy,
                   FaultList& faults) {
     const auto where = [&] { return "pattern at offset " + std::to_string(offset) + " (" + namedBy + ")"; };
@@ -31,26 +23,26 @@ void checkPattern(const ByteSpan& patternArea, uint32_t offset, const std::strin
 
     // The stream runs on to the end of the area: the player's reader may read
     // into the following patterns, never past the area.
-    BoundedBits r{header + 4, patternArea.size - offset - 4, 0};
+    BoundedBits r{header + kPatternHeaderBytes, patternArea.size - offset - kPatternHeaderBytes, 0};
     for (uint32_t event = 0;; ++event) {
         const uint64_t eventBit = r.bit;
         uint32_t delay = 0, low = 0, command = 0;
-        bool ok = readBoundedBits(r, 6, delay);
-        if (ok && delay >= 32) {
-            ok = readBoundedBits(r, 10, low);
-            delay = delay * 1024 + low;
+        bool ok = readBoundedBits(r, kShortDelayBits, delay);
+        if (ok && delay >= kLongDelayFlag) {
+            ok = readBoundedBits(r, kLongDelayBits, low);
+            delay = (delay << kLongDelayBits) + low;
         }
         if (ok && delay == kEndOfPattern) return;
-        ok = ok && readBoundedBits(r, 2, command);
+        ok = ok && readBoundedBits(r, kCommandBits, command);
         uint32_t field = 0, index = 0;
         switch (command) {
-            case kNoteOn:
+            case kCommandNoteOn:
                 ok = ok && readBoundedBits(r, noteWidth, field) && readBoundedBits(r, velocityWidth, field);
                 break;
-            case kNoteOff:
+            case kCommandNoteOff:
                 break;
-            case kSetParam:
-                ok = ok && readBoundedBits(r, 4, index) && readBoundedBits(r, 8, field);
+            case kCommandSetParam:
+                ok = ok && readBoundedBits(r, kParamIndexBits, index) && readBoundedBits(r, kParamValueBits, field);
                 if (ok && index > kMaxLiveParam) {
                     addFault(faults, "PATT",
                              where() + ": event " + std::to_string(event) + " (bit " + std::to_string(eventBit) +
@@ -58,9 +50,9 @@ void checkPattern(const ByteSpan& patternArea, uint32_t offset, const std::strin
                                  " is above " + std::to_string(kMaxLiveParam));
                 }
                 break;
-            case kLoadPreset:
+            case kCommandLoadPreset:
                 // Every 4-bit preset index is playable: 15 loads preset 0.
-                ok = ok && readBoundedBits(r, 4, index);
+                ok = ok && readBoundedBits(r, kPresetIndexBits, index);
                 break;
         }
         if (!ok) {

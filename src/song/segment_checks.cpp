@@ -15,8 +15,8 @@ void checkSegmentList(const ByteSpan& list, SectionId id, FaultList& faults) {
         const uint32_t w = readWord(list.data + 2 * word++);
         if (w == 0) break;
         const std::string where = "segment " + std::to_string(segment) + " (byte " + std::to_string(2 * start) + ")";
-        const uint32_t ticks = w & 0x7FFF;
-        if (w & 0x8000) {
+        const uint32_t ticks = w & kSegmentTicksMask;
+        if (w & kHoldSegment) {
             if (ticks == 0) addFault(faults, tag, where + ": hold of 0 ticks");
             continue;
         }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kNoteTracks = 24;
 
 std::string entryName(uint32_t list, uint32_t entry) {
     return "list " + std::to_string(list) + ", entry " + std::to_string(entry);
@@ -40,7 +39,7 @@ void checkSequenceLists(const ByteSpan& lists, const ByteSpan* patternArea, Faul
     std::vector<uint32_t> offsetsInOrder;
     uint32_t word = 0;
     uint32_t list = 0;
-    for (; list < kNoteTracks && word < words; ++list, ++word) {
+    for (; list < kNoteTrackCount && word < words; ++list, ++word) {
         for (uint32_t entry = 0; word < words; ++entry, ++word) {
             const uint32_t offset = readWord(lists.data + 2 * word);
             if (offset == 0) break;
@@ -48,7 +47,7 @@ void checkSequenceLists(const ByteSpan& lists, const ByteSpan* patternArea, Faul
         }
     }
     // The loop leaves word one past the last terminator read, or past the end.
-    if (list < kNoteTracks || word > words) {
+    if (list < kNoteTrackCount || word > words) {
         const uint32_t unfinished = word > words ? list - 1 : list;
         addFault(faults, "SEQL",
                  "the section ends before the terminating word 0 of list " + std::to_string(unfinished) +

@@ -6,7 +6,7 @@
 
 #include "song/song_image.h"
 
-const int8_t kParamExponents[51] = {
+const int8_t kParamExponents[kPresetParams] = {
     -7, -4, -4, -8, -4, -4, 0,  0,  -2, -8, -7,      // live parameters
     -7, -5, -8, -7, -8, -8, -7, -8, -8,              // oscillators
     -2, -2, -7, -2, -2, -2, -7, -2, -2, -2, -7, -2,  // envelopes
@@ -18,14 +18,14 @@ const int8_t kVocoderExponents[22] = {-10, -6, -11, -11, -10, -16, 3, 3, 3, 3, 3
                                       3,   3,  3,   3,   3,   3,   3, 3, 3, 3, 3};
 const int8_t kVocoderMantissas[22] = {67, 78, -70, -45, -81, 89, 127, 64, 64, 64, 64,
                                       64, 64, 64,  64,  64,  64, 64,  64, 64, 64, 64};
-const uint8_t kReverbPrimes[24] = {127, 131, 139, 137, 149, 151, 163, 157, 167, 173, 179, 181,
+const uint8_t kReverbPrimes[4 * kReverbUnits] = {127, 131, 139, 137, 149, 151, 163, 157, 167, 173, 179, 181,
                                    193, 191, 197, 199, 211, 223, 229, 227, 233, 239, 251, 241};
 
-const int8_t kPresetZero[51] = {16,  16,  8,   10,  0,   0,   -2,  2,  2,   12,  0,   127, 0,
+const int8_t kPresetZero[kPresetParams] = {16,  16,  8,   10,  0,   0,   -2,  2,  2,   12,  0,   127, 0,
                                 127, 0,   -1,  127, 0,   1,   127, -16, -64, 16, -32, -16, -44,
                                 127, -64, -48, -64, 127, -64, -3,  -64, 96,  0,  0,   0,   0,
                                 0,   24,  -32, 16,  0,   0,   0,   0,   0,   25, -67, 0};
-const int8_t kPresetNoise[51] = {8,   96,  96,  64,  96, 96,  0,   0,   0, 127, 127, 0,   0,
+const int8_t kPresetNoise[kPresetParams] = {8,   96,  96,  64,  96, 96,  0,   0,   0, 127, 127, 0,   0,
                                  0,   0,   1,   0,   0,  -2,  0,   -64, -64, 96, -64, -77, -47,
                                  127, -64, -64, -50, 127, -64, 20,  -64, 64, 5,   0,   0,   127,
                                  0,   -12, -16, 64,  0,  32,  0,   127, 0,   64, -2,  127};
@@ -34,17 +34,17 @@ PatternWriter::PatternWriter(uint8_t noteBase, uint8_t noteWidth, uint8_t veloci
     : header_{noteBase, noteWidth, velocityBase, velocityWidth} {}
 
 void PatternWriter::delayField(uint32_t delay) {
-    if (delay < 32 && !longDelays_) {
-        events_.write(delay, 6);
+    if (delay < kLongDelayFlag && !longDelays_) {
+        events_.write(delay, kShortDelayBits);
     } else {
-        events_.write(32 + (delay >> 10), 6);
-        events_.write(delay & 1023, 10);
+        events_.write(kLongDelayFlag + (delay >> kLongDelayBits), kShortDelayBits);
+        events_.write(delay & ((1u << kLongDelayBits) - 1), kLongDelayBits);
     }
 }
 
 PatternWriter& PatternWriter::noteOn(uint32_t note, uint32_t velocity, uint32_t delay) {
     delayField(delay);
-    events_.write(0, 2);
+    events_.write(kCommandNoteOn, kCommandBits);
     events_.write(note - header_[0], header_[1]);
     events_.write(velocity - header_[2], header_[3]);
     return *this;
@@ -52,22 +52,22 @@ PatternWriter& PatternWriter::noteOn(uint32_t note, uint32_t velocity, uint32_t 
 
 PatternWriter& PatternWriter::noteOff(uint32_t delay) {
     delayField(delay);
-    events_.write(1, 2);
+    events_.write(kCommandNoteOff, kCommandBits);
     return *this;
 }
 
 PatternWriter& PatternWriter::setParam(uint32_t index, int32_t value, uint32_t delay) {
     delayField(delay);
-    events_.write(2, 2);
-    events_.write(index, 4);
-    events_.write(static_cast<uint32_t>(value) & 0xFF, 8);
+    events_.write(kCommandSetParam, kCommandBits);
+    events_.write(index, kParamIndexBits);
+    events_.write(static_cast<uint32_t>(value) & 0xFF, kParamValueBits);
     return *this;
 }
 
 PatternWriter& PatternWriter::loadPreset(uint32_t index, uint32_t delay) {
     delayField(delay);
-    events_.write(3, 2);
-    events_.write(index, 4);
+    events_.write(kCommandLoadPreset, kCommandBits);
+    events_.write(index, kPresetIndexBits);
     return *this;
 }
 
@@ -78,8 +78,8 @@ PatternWriter& PatternWriter::longDelays(bool on) {
 
 std::vector<uint8_t> PatternWriter::bytes() const {
     BitWriter stream = events_;
-    stream.write(63, 6);
-    stream.write(1023, 10);
+    stream.write(kEndOfPattern >> kLongDelayBits, kShortDelayBits);
+    stream.write(kEndOfPattern & ((1u << kLongDelayBits) - 1), kLongDelayBits);
     std::vector<uint8_t> out(header_, header_ + 4);
     out.insert(out.end(), stream.bytes().begin(), stream.bytes().end());
     return out;
@@ -154,8 +154,8 @@ void SongBuilder::setPreset(uint32_t preset, const std::vector<int8_t>& bytes51)
 
 void SongBuilder::setMessage(const std::string& text) {
     BitWriter w;
-    for (char c : text) w.write(c == '\n' ? 10u : static_cast<uint8_t>(c), 7);
-    w.write(0, 7);
+    for (char c : text) w.write(c == '\n' ? kMessageLineBreak : static_cast<uint8_t>(c), kMessageCodeBits);
+    w.write(kMessageEndCode, kMessageCodeBits);
     t_.bytes[kMSGT] = w.bytes();
 }
 
@@ -183,7 +183,7 @@ SongTables SongBuilder::tables() const {
     BitWriter keys;
     for (const std::vector<Keyframe>& column : keyframes_) {
         size_t next = 0;
-        for (uint32_t p = 0; p < 1879; ++p) {
+        for (uint32_t p = 0; p < kAutomationRows; ++p) {
             if (next < column.size() && column[next].position == p) {
                 keys.write(1, 1);
                 keys.write(column[next].value, 4);

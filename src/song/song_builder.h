@@ -63,10 +63,10 @@ private:
 };
 
 // The standard exponent tables of the program.
-extern const int8_t kParamExponents[51];
+extern const int8_t kParamExponents[kPresetParams];
 extern const int8_t kVocoderExponents[22];
 extern const int8_t kVocoderMantissas[22];
-extern const uint8_t kReverbPrimes[24];
+extern const uint8_t kReverbPrimes[4 * kReverbUnits];
 // The two presets every song shares: 0 (also loaded for index 15) and 14.
-extern const int8_t kPresetZero[51];
-extern const int8_t kPresetNoise[51];
+extern const int8_t kPresetZero[kPresetParams];
+extern const int8_t kPresetNoise[kPresetParams];

@@ -1,7 +1,5 @@
 #include "song/song_view.h"
 
-SongView gSong;
-
 const char* sectionTag(SectionId id) {
     static const char* const kTags[kSectionCount] = {"SEQL", "PATT", "ABAS", "ASTP", "AKEY", "SEGA",
                                                      "SEGB", "PEXP", "PRST", "VEXP", "VOCA", "VOCB",

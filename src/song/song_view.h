@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "song/format.h"
+
 // The sections of a song image, in the order the format lists them.
 enum SectionId : uint8_t {
     kSEQL, kPATT, kABAS, kASTP, kAKEY, kSEGA, kSEGB, kPEXP,
@@ -10,10 +12,6 @@ enum SectionId : uint8_t {
 
 // The four-letter tag of a section.
 const char* sectionTag(SectionId id);
-
-// The automation keyframes: 16 columns (bands) of 1,879 row positions.
-constexpr uint32_t kAutomationRows = 1879;
-constexpr uint32_t kAutomationColumns = 16;
 
 struct ByteSpan {
     const uint8_t* data = nullptr;
@@ -28,10 +26,7 @@ struct SongView {
     SectionId order[kSectionCount];
 };
 
-// The song the engine plays. Set before the engine starts.
-extern SongView gSong;
-
-inline const uint8_t* songBytes(SectionId id) { return gSong.section[id].data; }
+inline const uint8_t* songBytes(const SongView& song, SectionId id) { return song.section[id].data; }
 
 // Little-endian reads from song data (no alignment assumed).
 inline uint16_t readWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

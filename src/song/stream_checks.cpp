@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kMessageEnd = 0;
-constexpr uint32_t kGlyphEnd = 63;
-constexpr uint32_t kGlyphCount = 48;
 
 // Up to 64 stream bits from bit `at` on, the first in bit 0; zero past the end.
 uint64_t bitWindow(const BoundedBits& r, uint64_t at) {
@@ -61,7 +58,7 @@ void checkMessageText(const ByteSpan& text, FaultList& faults) {
     BoundedBits r{text.data, text.size, 0};
     uint32_t code = 0;
     while (readBoundedBits(r, 7, code)) {
-        if (code == kMessageEnd) return;
+        if (code == kMessageEndCode) return;
     }
     addFault(faults, "MSGT", "no end code 0 inside the section");
 }
@@ -70,7 +67,7 @@ void checkGlyphCodes(const ByteSpan& codes, FaultList& faults) {
     BoundedBits r{codes.data, codes.size, 0};
     uint32_t code = 0;
     for (uint32_t i = 0; readBoundedBits(r, 6, code); ++i) {
-        if (code == kGlyphEnd) return;
+        if (code == kGlyphEndCode) return;
         if (code >= kGlyphCount) {
             addFault(faults, "GLYC",
                      "glyph code " + std::to_string(i) + " is " + std::to_string(code) +

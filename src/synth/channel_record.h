@@ -1,12 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "song/format.h"
 #include "synth/kernels.h"
 
-constexpr uint32_t kChannelCount = 6;
-constexpr uint32_t kPresetCount = 15;
-constexpr uint32_t kPresetParams = 51;
-constexpr uint32_t kLiveParams = 11;
+// The expanded presets: every parameter of every preset as a float.
+using PresetValues = float[kPresetCount][kPresetParams];
 
 struct OscillatorSlot {
     Quad ratio;
@@ -31,9 +31,9 @@ struct ChannelRecord {
     const float* presetRow[4];  // per lane, the row of PresetValues last loaded; null before
     Quad pitch;
     Quad velocityGain;
-    OscillatorSlot oscillators[3];
-    EnvelopeState envelopes[3];
-    FilterSlot filters[2];
+    OscillatorSlot oscillators[kOscillatorCount];
+    EnvelopeState envelopes[kEnvelopeCount];
+    FilterSlot filters[kFilterCount];
     SmootherState pitchGlide;
     OscillatorState lfo;
     EnvelopeState lfoEnvelope;
@@ -42,7 +42,7 @@ struct ChannelRecord {
     union {
         struct {
             Quad pan;
-            Quad sendLevels[5];
+            Quad sendLevels[kSendCount];
             Quad pitchOffset;
             Quad envPitchDepth;
             Quad lfoPitchDepth;
@@ -53,13 +53,17 @@ struct ChannelRecord {
     };
 };
 
-extern ChannelRecord gChannels[kChannelCount];
-extern float gPresetValues[kPresetCount][kPresetParams];
+static_assert(offsetof(ChannelRecord, sendLevels) - offsetof(ChannelRecord, liveParams) == kSlotSendLevels * sizeof(Quad));
+static_assert(offsetof(ChannelRecord, noiseLevel) - offsetof(ChannelRecord, liveParams) == kSlotNoiseLevel * sizeof(Quad));
 
+// Each value mantissa[i] x 2^exponent[i], rounded once to float.
 void scaleBytes(uint32_t count, const int8_t* exponents, const int8_t* mantissas, float* out);
-void expandPresets();
-void loadPreset(ChannelRecord& channel, uint32_t lane, uint32_t index);
-void setParam(ChannelRecord& channel, uint32_t lane, uint32_t index, int32_t value);
+// Expands the song's preset rows with its parameter exponents.
+void expandPresets(PresetValues& presets, const int8_t* exponents, const int8_t* rows);
+// A preset index past the last loads preset 0.
+void loadPreset(ChannelRecord& channel, uint32_t lane, uint32_t index, const PresetValues& presets);
+// exponents: the song's parameter exponents, the first kLiveParams of which scale a live value.
+void setParam(ChannelRecord& channel, uint32_t lane, uint32_t index, int32_t value, const int8_t* exponents);
 void noteOn(ChannelRecord& channel, uint32_t lane, uint32_t note, uint32_t velocity);
 void noteOff(ChannelRecord& channel, uint32_t lane);
 

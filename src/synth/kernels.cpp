@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "player/player_context.h"
 
 namespace {
 
@@ -37,16 +36,6 @@ double pow2(double x) {
     const int32_t whole = static_cast<int32_t>(n);  // n is an integer: exact
     const int32_t half = whole / 2;
     return ((series + 1.0) * powerOfTwo(half)) * powerOfTwo(whole - half);
-}
-
-uint32_t nextRandom() {
-    uint32_t s = gContext.noiseState;
-    for (int i = 0; i < 8; ++i) {
-        const uint32_t b = (s ^ (s >> 3)) & 1u;
-        s = (s >> 1) + (b << 30);
-    }
-    gContext.noiseState = s;
-    return s;
 }
 
 float roundToFloat(double x) {

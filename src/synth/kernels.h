@@ -56,9 +56,18 @@ double pow2(double x);
 // turn those values into 0.
 float roundToFloat(double x);
 
-// Advances the noise source of the player context by eight shift-register
-// steps and returns the new state.
-uint32_t nextRandom();
+// Advances a noise source's shift register by eight steps and returns the
+// new state. Inline: the channels draw once per sample and the picture once
+// per cell.
+inline uint32_t nextRandom(uint32_t& state) {
+    uint32_t s = state;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t b = (s ^ (s >> 3)) & 1u;
+        s = (s >> 1) + (b << 30);
+    }
+    state = s;
+    return s;
+}
 
 // A triangle between -0.5 and +0.5 whose rising part takes the fraction
 // `limit` of a cycle. The sample returned belongs to the phase before the step.

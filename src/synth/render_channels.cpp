@@ -1,12 +1,8 @@
-#include "player/player_context.h"
-#include "synth/channel_record.h"
-#include "synth/send_slots.h"
-
-SendSlot gSendSlots[5];
+#include "song/zero_fill.h"
+#include "synth/synth.h"
 
 namespace {
 
-constexpr uint32_t kSendCount = 5;
 // Cycles per sample of 440 Hz: the phase increment at 0 semitones.
 constexpr float kBaseIncrement = 440.0f / 44100.0f;
 // Radians per sample of 440 Hz (2 pi 440 / 44100): the filter angle at 0 semitones.
@@ -32,7 +28,7 @@ void renderFilter(FilterSlot& f, Quad cutoffRatio, Quad mix) {
 }
 
 // The four lanes of one channel, panned and added into the send slots.
-void renderChannel(ChannelRecord& c, float noise) {
+void renderChannel(ChannelRecord& c, float noise, SendSlots& sends) {
     stepOscillator(c.lfo);
     c.lfo.output = stepEnvelope(c.lfoEnvelope) * c.lfo.output;
     const Quad lfo = c.lfo.output;
@@ -71,16 +67,23 @@ void renderChannel(ChannelRecord& c, float noise) {
     const Quad right = (1.0f - c.pan) * voice;
     const Quad left = (1.0f + c.pan) * voice;
     for (uint32_t s = 0; s < kSendCount; ++s) {
-        gSendSlots[s].right = right * c.sendLevels[s] + gSendSlots[s].right;
-        gSendSlots[s].left = left * c.sendLevels[s] + gSendSlots[s].left;
+        sends[s].right = right * c.sendLevels[s] + sends[s].right;
+        sends[s].left = left * c.sendLevels[s] + sends[s].left;
     }
 }
 
 }  // namespace
 
-void renderChannels() {
-    zeroFill(gSendSlots, sizeof gSendSlots);
+void setUpSynth(Synth& synth, const SongView& song) {
+    synth.paramExponents = reinterpret_cast<const int8_t*>(songBytes(song, kPEXP));
+    expandPresets(synth.presets, synth.paramExponents, reinterpret_cast<const int8_t*>(songBytes(song, kPRST)));
+    synth.noise.state = 1;
+}
+
+void renderChannels(Synth& synth) {
+    zeroFill(synth.sends, sizeof synth.sends);
     // The noise state stays below 2^31, so the sample lies in [-0.5, 0.5).
-    gContext.noiseSample = static_cast<float>(static_cast<double>(nextRandom()) * 0x1p-31 - 0.5);
-    for (ChannelRecord& c : gChannels) renderChannel(c, gContext.noiseSample);
+    const float noise = static_cast<float>(static_cast<double>(nextRandom(synth.noise.state)) * 0x1p-31 - 0.5);
+    synth.noise.sample = noise;
+    for (ChannelRecord& c : synth.channels) renderChannel(c, noise, synth.sends);
 }

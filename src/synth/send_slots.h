@@ -1,4 +1,5 @@
 #pragma once
+#include "song/format.h"
 #include "synth/quad.h"
 
 // Slot 0 main mix, 1 chorus send, 2 reverberation send, 3 echo send,
@@ -8,6 +9,6 @@ struct SendSlot {
     Quad left;
 };
 
-extern SendSlot gSendSlots[5];
+enum SendIndex : uint32_t { kSendMain = 0, kSendChorus = 1, kSendReverb = 2, kSendEcho = 3, kSendChorusEcho = 4 };
 
-void renderChannels();
+using SendSlots = SendSlot[kSendCount];

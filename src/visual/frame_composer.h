@@ -1,13 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "song/song_view.h"
+#include "synth/synth.h"
 #include "visual/console.h"
-
-constexpr uint32_t kCharBufferSize = 131072;
-constexpr uint32_t kBrightnessBufferSize = 131584;
-
-extern uint8_t gCharBuffer[kCharBufferSize];
-extern uint8_t gBrightnessBuffer[kBrightnessBufferSize];
+#include "visual/picture.h"
 
 // Composes one picture of the visible console window and writes it at once:
 // every cell of the window but the bottom-right one, from its top-left
@@ -16,4 +13,4 @@ extern uint8_t gBrightnessBuffer[kBrightnessBufferSize];
 // failed console query or a window without columns or with fewer than two
 // rows draws nothing. The frame counter advances in every case, so the
 // picture keeps time with the music.
-void drawScreen(Console& console);
+void drawScreen(Picture& picture, Console& console, const SongView& song, NoiseSource& noise);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "synth/kernels.h"
-#include "visual/frame_composer.h"
 
 namespace {
 
@@ -23,15 +22,15 @@ constexpr uint32_t kDrawModulusMask = (1u << 30) - 1;
 
 }  // namespace
 
-void drawMarkField(uint32_t width, uint32_t middleRow, uint32_t frame) {
+void drawMarkField(Picture& picture, uint32_t& noise, uint32_t width, uint32_t middleRow, uint32_t frame) {
     const uint32_t cells = width * middleRow;
     for (uint32_t i = 0; i < cells; ++i) {
-        const uint32_t v = nextRandom();
-        gCharBuffer[i] = v < kMarkThreshold ? kMarkChars[(v + frame) % 8] : ' ';
+        const uint32_t v = nextRandom(noise);
+        picture.charBuffer[i] = v < kMarkThreshold ? kMarkChars[(v + frame) % 8] : ' ';
     }
 }
 
-void drawBandField(uint32_t width, uint32_t rows, uint32_t middleRow, uint32_t frame) {
+void drawBandField(Picture& picture, uint32_t& noise, uint32_t width, uint32_t rows, uint32_t middleRow, uint32_t frame) {
     // Thresholds are 64-bit: in the last row of an odd window g exceeds 1
     // and R can pass 2^31; once T - 2^29 exceeds every draw, no 'x' shows.
     const uint32_t drift = frame * kFrameDrift;
@@ -44,12 +43,12 @@ void drawBandField(uint32_t width, uint32_t rows, uint32_t middleRow, uint32_t f
         const double t = std::fabs(2.0 * (q - 0.5));
         const int64_t rThreshold = std::llrint(t * g * kThresholdScale) + kThresholdBase;
         const float widthScale = static_cast<float>(rows / (kWidthDivisor * r));
-        uint8_t* row = gCharBuffer + r * width;
+        uint8_t* row = picture.charBuffer + r * width;
         for (uint32_t j = 0; j < width; ++j) {
             const int64_t tThreshold = std::llrint(
                 std::fabs(j - static_cast<double>(bandCentre)) * widthScale * kThresholdScale +
                 static_cast<double>(rThreshold));
-            const int64_t w = (nextRandom() + drift) & kDrawModulusMask;
+            const int64_t w = (nextRandom(noise) + drift) & kDrawModulusMask;
             row[j] = w > tThreshold - kThresholdGap ? 'x' : w > rThreshold ? '-' : ' ';
         }
     }

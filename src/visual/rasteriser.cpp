@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "player/player_context.h"
 #include "visual/angle_series.h"
-#include "visual/frame_composer.h"
 
 namespace {
 
@@ -21,7 +19,7 @@ int8_t strokeByte(uint32_t stroke, int index) {
 
 }  // namespace
 
-void drawArc(uint32_t stroke) {
+void drawArc(Picture& picture, uint32_t stroke) {
     const int32_t cx = strokeByte(stroke, 0);
     const int32_t cy = strokeByte(stroke, 1);
     const int32_t r = strokeByte(stroke, 2);
@@ -34,12 +32,12 @@ void drawArc(uint32_t stroke) {
         const SineCosine sc = halfTurnSineCosine(angle);
         const double x = cx + r * sc.cosine - 0.5 * height * sc.sine;
         const double y = cy + height * sc.sine;
-        plotPoint(x, y);
+        plotPoint(picture, x, y);
         angle += angleStep;
     }
 }
 
-void drawLine(uint32_t stroke) {
+void drawLine(Picture& picture, uint32_t stroke) {
     const int32_t x0 = strokeByte(stroke, 0);
     const int32_t y0 = strokeByte(stroke, 1);
     const int32_t dx = strokeByte(stroke, 2) - x0;
@@ -60,15 +58,15 @@ void drawLine(uint32_t stroke) {
     double x = x0;
     double y = y0;
     for (int32_t point = 0; point <= count; ++point) {
-        plotPoint(x, y);
+        plotPoint(picture, x, y);
         x += stepX;
         y += stepY;
     }
 }
 
-void plotPoint(double x, double y) {
-    const double windowX = x + gContext.penX;
-    const double windowY = y + gContext.penY;
+void plotPoint(Picture& picture, double x, double y) {
+    const double windowX = x + picture.penX;
+    const double windowY = y + picture.penY;
     const double floorX = std::floor(windowX);
     const double floorY = std::floor(windowY);
     if (!(std::fabs(floorX) < kCoordinateLimit && std::fabs(floorY) < kCoordinateLimit)) return;
@@ -76,17 +74,17 @@ void plotPoint(double x, double y) {
     const int32_t iy = static_cast<int32_t>(floorY);
     const double fx = windowX - ix;
     const double fy = windowY - iy;
-    addToCell(ix, iy, (1.0 - fx) * (1.0 - fy));
-    addToCell(ix, iy + 1, (1.0 - fx) * fy);
-    addToCell(ix + 1, iy + 1, fx * fy);
-    addToCell(ix + 1, iy, fx * (1.0 - fy));
+    addToCell(picture, ix, iy, (1.0 - fx) * (1.0 - fy));
+    addToCell(picture, ix, iy + 1, (1.0 - fx) * fy);
+    addToCell(picture, ix + 1, iy + 1, fx * fy);
+    addToCell(picture, ix + 1, iy, fx * (1.0 - fy));
 }
 
-void addToCell(int32_t column, int32_t row, double weight) {
+void addToCell(Picture& picture, int32_t column, int32_t row, double weight) {
     const int32_t value = static_cast<int32_t>(std::lrint(weight * 255.0));
-    if (column < 0 || static_cast<uint32_t>(column) >= gContext.consoleWidth) return;
-    if (row < 0 || static_cast<uint32_t>(row) >= gContext.consoleRows) return;
-    uint8_t& cell = gBrightnessBuffer[static_cast<uint32_t>(row) * gContext.consoleWidth +
+    if (column < 0 || static_cast<uint32_t>(column) >= picture.consoleWidth) return;
+    if (row < 0 || static_cast<uint32_t>(row) >= picture.consoleRows) return;
+    uint8_t& cell = picture.brightnessBuffer[static_cast<uint32_t>(row) * picture.consoleWidth +
                                       static_cast<uint32_t>(column)];
     const int32_t sum = cell + value;
     cell = static_cast<uint8_t>(sum > 255 ? 255 : sum);

@@ -1,6 +1,5 @@
 #include "visual/vector_font.h"
 
-#include "player/player_context.h"
 #include "song/song_view.h"
 #include "visual/rasteriser.h"
 
@@ -35,26 +34,26 @@ const uint32_t kLineStrokes[17] = {
 
 const uint32_t kExtraSegment = strokeWord(0, 0, 5, -2);  // centre to the right side at y -2
 
-uint32_t glyphFlags(uint32_t index) {
+uint32_t glyphFlags(const uint8_t* glyphTable, uint32_t index) {
     if (index >= kGlyphCount) return 0;
-    const uint8_t* entry = songBytes(kGLYT) + 3 * index;
+    const uint8_t* entry = glyphTable + kGlyphEntryBytes * index;
     return readWord(entry) | static_cast<uint32_t>(entry[2]) << 16;
 }
 
-void drawGlyph(uint32_t index) {
-    const uint32_t flags = glyphFlags(index);
-    if ((flags & kNoLeadBit) == 0) gContext.penX = static_cast<float>(gContext.penX + 3.0);
-    if (flags & kWidenBit) gContext.penX = static_cast<float>(gContext.penX + 3.0);
+void drawGlyph(Picture& picture, const uint8_t* glyphTable, uint32_t index) {
+    const uint32_t flags = glyphFlags(glyphTable, index);
+    if ((flags & kNoLeadBit) == 0) picture.penX = static_cast<float>(picture.penX + 3.0);
+    if (flags & kWidenBit) picture.penX = static_cast<float>(picture.penX + 3.0);
     for (uint32_t i = 0; i < 6; ++i) {
-        if (flags & 1u << i) drawArc(kArcStrokes[i]);
+        if (flags & 1u << i) drawArc(picture, kArcStrokes[i]);
     }
     for (uint32_t i = 0; i < 17; ++i) {
-        if (flags & 1u << (6 + i)) drawLine(kLineStrokes[i]);
+        if (flags & 1u << (6 + i)) drawLine(picture, kLineStrokes[i]);
     }
-    if (flags & kExtraSegmentBit) drawLine(kExtraSegment);
+    if (flags & kExtraSegmentBit) drawLine(picture, kExtraSegment);
     if ((flags & kWideStrokeBits) != 0 || flags == 0) {
-        gContext.penX = static_cast<float>(gContext.penX + 8.0);
+        picture.penX = static_cast<float>(picture.penX + 8.0);
     } else if (flags & kWidenBit) {
-        gContext.penX = static_cast<float>(gContext.penX + 3.0);
+        picture.penX = static_cast<float>(picture.penX + 3.0);
     }
 }

@@ -3,17 +3,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-#include "player/engine.h"
-#include "player/player_context.h"
+#include "engine/engine.h"
 #include "song/song_builder.h"
-#include "synth/channel_record.h"
-#include "synth/send_slots.h"
+#include "song/zero_fill.h"
 
-// The engine started on a silent song with the standard tables.
+// An engine of its own, started on a silent song with the standard tables.
 class SilentSongEngine : public ::testing::Test {
 protected:
-    void SetUp() override { startEngine(tables_.view()); }
+    void SetUp() override { startEngine(engine, tables_.view()); }
+
+    std::unique_ptr<Engine> owner_ = std::make_unique<Engine>();
+    Engine& engine = *owner_;
+    SendSlots& sends = engine.synth.sends;
 
 private:
     SongTables tables_ = SongBuilder().tables();
@@ -23,7 +26,9 @@ private:
 // 2000 × 0.0005 rounds to exactly 1.
 constexpr float kUnityMasterLevel = 0.0005f;
 
-inline void setMasterLevel(float level) { gChannels[5].sendLevels[0][3] = level; }
+inline void setMasterLevel(Engine& engine, float level) {
+    engine.synth.channels[kMasterLevelChannel].sendLevels[kMainSend][kMasterLevelLane] = level;
+}
 
 inline int16_t rightSample(uint32_t frame) { return static_cast<int16_t>(frame >> 16); }
 inline int16_t leftSample(uint32_t frame) { return static_cast<int16_t>(frame & 0xFFFF); }

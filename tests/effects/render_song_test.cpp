@@ -52,18 +52,19 @@ TEST(FillBuffer, TheBufferInWhichTheSongEndsIsCompletedAndTheNextIsLeftAlone) {
     constexpr uint32_t kUntouched = 0xDEADBEEF;
     for (const Case& c : cases) {
         const SongTables tables = holdSong(c.ticks);
-        startEngine(tables.view());
+        const auto engine = std::make_unique<Engine>();
+        startEngine(*engine, tables.view());
         std::vector<uint32_t> buffer(kBufferFrames);
         uint32_t filled = 0;
         for (;;) {
             std::fill(buffer.begin(), buffer.end(), kUntouched);
-            if (fillBuffer(buffer.data(), kBufferBytes) == 0) break;
+            if (fillBuffer(*engine, buffer.data(), kBufferBytes) == 0) break;
             ++filled;
             EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kUntouched), 0) << c.ticks << " ticks";
         }
         EXPECT_EQ(filled, c.filledBuffers) << c.ticks << " ticks";
         EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kUntouched), kBufferFrames) << "written after the end";
-        EXPECT_EQ(fillBuffer(buffer.data(), kBufferBytes), 0u);
+        EXPECT_EQ(fillBuffer(*engine, buffer.data(), kBufferBytes), 0u);
 
         uint32_t played = 0;
         const std::vector<uint32_t> frames = renderAll(tables.view(), played);

@@ -5,35 +5,40 @@
 
 namespace {
 
-using Vocoder = SilentSongEngine;
+using VocoderTest = SilentSongEngine;
 
 void setBusGains(VocoderBus& bus, float gain) {
     for (BandGroup& group : bus.groups) group.gain = splat(gain);
 }
 
 // Channel 0 sounding on every lane, sending everywhere, panned centre.
-void soundChannelZero() {
-    ChannelRecord& c = gChannels[0];
+void soundChannelZero(Engine& e) {
+    ChannelRecord& c = e.synth.channels[0];
     c.filters[0].resonator.real2 = splat(0.25f);
     c.velocityGain = splat(1.0f);
     c.pan = splat(0.0f);
     for (Quad& level : c.sendLevels) level = splat(1.0f);
-    gContext.noiseSample = 0.125f;
+    e.synth.noise.sample = 0.125f;
 }
 
-SendSlot slotsAfterOneSample() {
-    zeroFill(gSendSlots, sizeof gSendSlots);
-    renderVocoder();
+// One vocoder sample as the engine renders it, the channels left as they are.
+void vocoderSample(Engine& e) {
+    renderVocoder(e.effects.vocoder, vocoderToneSource(e.synth), e.synth.noise.sample, e.synth.sends);
+}
+
+SendSlot slotsAfterOneSample(Engine& e) {
+    zeroFill(e.synth.sends, sizeof e.synth.sends);
+    vocoderSample(e);
     SendSlot sum{};
-    for (const SendSlot& slot : gSendSlots) {
+    for (const SendSlot& slot : e.synth.sends) {
         sum.right += slot.right;
         sum.left += slot.left;
     }
     return sum;
 }
 
-TEST_F(Vocoder, SettingsAndBandAnglesExpandFromTheStoredBytes) {
-    const VocoderSettings s = expandVocoderSettings(kVocoderMantissas);
+TEST_F(VocoderTest, SettingsAndBandAnglesExpandFromTheStoredBytes) {
+    const VocoderSettings s = expandVocoderSettings(kVocoderExponents, kVocoderMantissas);
     EXPECT_EQ(s.baseAngle, 0.0654296875f);
     EXPECT_EQ(s.angleRatio, 1.21875f);
     EXPECT_EQ(s.lowBandDamping, -0.0341796875f);
@@ -51,45 +56,45 @@ TEST_F(Vocoder, SettingsAndBandAnglesExpandFromTheStoredBytes) {
     for (int b = 0; b < 16; ++b) EXPECT_NEAR(angles[b], expected[b], 6e-8) << "band " << b;
 }
 
-TEST_F(Vocoder, BandZeroWeightsTheRealOutputTheOthersTheImaginary) {
+TEST_F(VocoderTest, BandZeroWeightsTheRealOutputTheOthersTheImaginary) {
     for (int b = 0; b < 16; ++b) {
-        const BandGroup& group = gVocoderBusB.groups[b / 4];
+        const BandGroup& group = engine.effects.vocoder.buses[1].groups[b / 4];
         EXPECT_EQ(group.toneWeightReal[b % 4], b == 0 ? 1016.0f : 0.0f) << b;
         EXPECT_EQ(group.toneWeightImag[b % 4], b == 0 ? 0.0f : 512.0f) << b;
     }
 }
 
-TEST_F(Vocoder, ToneLevelRisesSlowlyAndFallsFastBetweenItsClamps) {
-    gVocoderShared.toneLevelSlope[0] = 0.00004f;
+TEST_F(VocoderTest, ToneLevelRisesSlowlyAndFallsFastBetweenItsClamps) {
+    engine.effects.vocoder.shared.toneLevelSlope[0] = 0.00004f;
     int samples = 0;
-    while (gVocoderShared.toneLevel[0] < 1.0f && samples < 30000) {
-        renderVocoder();
+    while (engine.effects.vocoder.shared.toneLevel[0] < 1.0f && samples < 30000) {
+        vocoderSample(engine);
         ++samples;
     }
     EXPECT_EQ(samples, 25003);
 
-    gVocoderShared.toneLevelSlope[0] = -0.0011f;
+    engine.effects.vocoder.shared.toneLevelSlope[0] = -0.0011f;
     samples = 0;
-    while (gVocoderShared.toneLevel[0] > 0.0f && samples < 2000) {
-        renderVocoder();
+    while (engine.effects.vocoder.shared.toneLevel[0] > 0.0f && samples < 2000) {
+        vocoderSample(engine);
         ++samples;
     }
     EXPECT_EQ(samples, 910);
-    renderVocoder();
-    EXPECT_EQ(gVocoderShared.toneLevel[0], 0.0f);
-    EXPECT_EQ(gVocoderShared.toneLevel[1], 0.0f) << "bus B's lane moved with bus A's slope";
+    vocoderSample(engine);
+    EXPECT_EQ(engine.effects.vocoder.shared.toneLevel[0], 0.0f);
+    EXPECT_EQ(engine.effects.vocoder.shared.toneLevel[1], 0.0f) << "bus B's lane moved with bus A's slope";
 }
 
-TEST_F(Vocoder, OneTickRampsEveryGainToTheRowInEqualSteps) {
+TEST_F(VocoderTest, OneTickRampsEveryGainToTheRowInEqualSteps) {
     // What an automation tick writes: the slope that reaches the row in 1,102 samples.
     const Quad row = {0.5f, 0.25f, 2.0f, 0.0f};
-    BandGroup& group = gVocoderBusA.groups[2];
+    BandGroup& group = engine.effects.vocoder.buses[0].groups[2];
     group.gain = splat(1.0f);
     group.gainSlope = (row - group.gain) * 0.000907441f;
-    soundChannelZero();
+    soundChannelZero(engine);
     Quad previous = group.gain;
     for (int i = 0; i < 1102; ++i) {
-        renderVocoder();
+        vocoderSample(engine);
         const Quad step = group.gain - previous;
         for (int k = 0; k < 4; ++k) ASSERT_NEAR(step[k], group.gainSlope[k], 1e-6f) << "sample " << i;
         previous = group.gain;
@@ -97,16 +102,16 @@ TEST_F(Vocoder, OneTickRampsEveryGainToTheRowInEqualSteps) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(group.gain[k], row[k], 1e-4f) << k;
 }
 
-TEST_F(Vocoder, SilentWithZeroGainsWhateverTheExcitation) {
-    soundChannelZero();
-    gVocoderShared.toneLevel = splat(1.0f);
+TEST_F(VocoderTest, SilentWithZeroGainsWhateverTheExcitation) {
+    soundChannelZero(engine);
+    engine.effects.vocoder.shared.toneLevel = splat(1.0f);
     for (int i = 0; i < 100; ++i) {
-        const SendSlot sum = slotsAfterOneSample();
+        const SendSlot sum = slotsAfterOneSample(engine);
         for (int k = 0; k < 4; ++k) ASSERT_TRUE(sum.right[k] == 0.0f && sum.left[k] == 0.0f) << "sample " << i;
     }
 }
 
-TEST_F(Vocoder, EachBusAnswersOnlyToItsOwnLaneOfChannelZero) {
+TEST_F(VocoderTest, EachBusAnswersOnlyToItsOwnLaneOfChannelZero) {
     struct Case {
         int bus;        // the bus that has gain
         int otherLane;  // the lane of channel 0 that bus must not hear
@@ -114,14 +119,14 @@ TEST_F(Vocoder, EachBusAnswersOnlyToItsOwnLaneOfChannelZero) {
     for (const Case& c : {Case{0, 1}, Case{1, 0}}) {
         SendSlot reference{};
         for (bool disturb : {false, true}) {
-            setUpVocoderBus(kVocoderMantissas, gVocoderBusA);
-            setUpVocoderBus(kVocoderMantissas, gVocoderBusB);
-            zeroFill(&gVocoderShared, sizeof gVocoderShared);
-            gVocoderShared.toneLevelSlope = splat(0.01f);
-            setBusGains(c.bus == 0 ? gVocoderBusA : gVocoderBusB, 1.0f);
-            soundChannelZero();
+            setUpVocoderBus(kVocoderExponents, kVocoderMantissas, engine.effects.vocoder.buses[0]);
+            setUpVocoderBus(kVocoderExponents, kVocoderMantissas, engine.effects.vocoder.buses[1]);
+            zeroFill(&engine.effects.vocoder.shared, sizeof engine.effects.vocoder.shared);
+            engine.effects.vocoder.shared.toneLevelSlope = splat(0.01f);
+            setBusGains(c.bus == 0 ? engine.effects.vocoder.buses[0] : engine.effects.vocoder.buses[1], 1.0f);
+            soundChannelZero(engine);
             if (disturb) {
-                ChannelRecord& ch = gChannels[0];
+                ChannelRecord& ch = engine.synth.channels[0];
                 for (int lane : {c.otherLane, 2, 3}) {
                     ch.filters[0].resonator.real2[lane] = -3.0f;
                     ch.velocityGain[lane] = 0.5f;
@@ -130,7 +135,7 @@ TEST_F(Vocoder, EachBusAnswersOnlyToItsOwnLaneOfChannelZero) {
                 }
             }
             SendSlot sum{};
-            for (int i = 0; i < 200; ++i) sum = slotsAfterOneSample();
+            for (int i = 0; i < 200; ++i) sum = slotsAfterOneSample(engine);
             if (!disturb) {
                 reference = sum;
                 EXPECT_NE(sum.right[0], 0.0f) << "bus " << c.bus << " is silent";

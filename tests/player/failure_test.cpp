@@ -79,10 +79,11 @@ TEST(PlayerStartUp, OpensTheDeviceForCdQualityStereoWithTheEngineSetUp) {
     EXPECT_EQ(f.nBlockAlign, 4);
     EXPECT_EQ(f.wBitsPerSample, 16);
     EXPECT_EQ(f.cbSize, 0);
-    EXPECT_EQ(gContext.songEnded, 0u);
-    EXPECT_EQ(gContext.samplesToNextEvent, 0u);
-    EXPECT_EQ(gContext.lastInterval, 0u);
-    EXPECT_EQ(gContext.noiseState, 1u);
+    const Clock& clock = gContext.engine.sequencer.clock;
+    EXPECT_EQ(clock.songEnded, 0u);
+    EXPECT_EQ(clock.samplesToNextEvent, 0u);
+    EXPECT_EQ(clock.lastInterval, 0u);
+    EXPECT_EQ(gContext.engine.synth.noise.state, 1u);
 }
 
 TEST(FailWithCode, WritesTheFourLettersLowestByteFirst) {

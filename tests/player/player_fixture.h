@@ -5,17 +5,15 @@
 #include <cstdint>
 
 #include "platform/fake/fake_platform.h"
-#include "player/audio_buffers.h"
+#include "player/player_context.h"
 #include "player/start_player.h"
 #include "song/song_builder.h"
+#include "song/zero_fill.h"
 
 // The exit code, or a test failure when the player never ends. Each run
-// starts as a fresh process does, with the static buffers and headers zero.
+// starts as a fresh process does, with the player's static record zero.
 inline uint32_t playOn(FakePlatform& platform, const SongView& song) {
-    zeroFill(gAudioBufferA, sizeof gAudioBufferA);
-    zeroFill(gAudioBufferB, sizeof gAudioBufferB);
-    zeroFill(&gWaveHeaderA, sizeof gWaveHeaderA);
-    zeroFill(&gWaveHeaderB, sizeof gWaveHeaderB);
+    zeroFill(&gContext, sizeof gContext);
     try {
         startPlayer(platform, song);
     } catch (const FakeExit& exit) {

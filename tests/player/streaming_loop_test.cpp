@@ -1,9 +1,10 @@
 // What the device gets and what the console shows, for songs of known
 // length, on devices that finish at once or in real time.
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "player/engine.h"
+#include "engine/engine.h"
 #include "player/player_context.h"
 #include "player_fixture.h"
 
@@ -14,10 +15,11 @@ using Finish = FakePlatform::Finish;
 // The frames of a song rendered straight through fillBuffer, buffer by
 // buffer, until it reports the end (or a bound, for a song that never ends).
 std::vector<std::vector<uint8_t>> renderBuffers(const SongView& song) {
-    startEngine(song);
+    const auto engine = std::make_unique<Engine>();
+    startEngine(*engine, song);
     std::vector<std::vector<uint8_t>> buffers;
     std::vector<uint8_t> buffer(kBufferBytes);
-    while (buffers.size() < 100 && fillBuffer(reinterpret_cast<uint32_t*>(buffer.data()), kBufferBytes) != 0) {
+    while (buffers.size() < 100 && fillBuffer(*engine, reinterpret_cast<uint32_t*>(buffer.data()), kBufferBytes) != 0) {
         buffers.push_back(buffer);
     }
     return buffers;

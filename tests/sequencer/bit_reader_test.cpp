@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "sequencer/bit_reader.h"
+#include "song/bit_reader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "effects/vocoder.h"
-#include "player/player_context.h"
+#include <memory>
+
 #include "schedule_fixture.h"
-#include "sequencer/automation.h"
+#include "sequencer/sequencer.h"
 
 using Events = std::vector<std::string>;
 using Runs = std::vector<std::pair<uint64_t, uint32_t>>;
@@ -11,6 +11,14 @@ using Runs = std::vector<std::pair<uint64_t, uint32_t>>;
 namespace {
 
 constexpr uint32_t kNever = 2147483647u;
+
+// A sink that ignores every lane event.
+struct Silent {
+    void noteOn(uint32_t, uint32_t, uint32_t, uint32_t) {}
+    void noteOff(uint32_t, uint32_t) {}
+    void setParam(uint32_t, uint32_t, uint32_t, int32_t) {}
+    void loadPreset(uint32_t, uint32_t, uint32_t) {}
+};
 
 Runs runsOf(const SongSchedule& schedule) {
     Runs runs;
@@ -26,15 +34,20 @@ TEST(Scheduler, EmptySongEndsInTheFirstRun) {
     EXPECT_EQ(runsOf(played.schedule), (Runs{{0, kNever}}));
     EXPECT_EQ(played.schedule.endSample, 0u);
     for (uint64_t end : played.schedule.trackEnds) EXPECT_EQ(end, 0u);
-    EXPECT_EQ(gContext.songEnded, 0xFFFFFFFFu);
-    EXPECT_EQ(gContext.samplesToNextEvent, kNever);
-    EXPECT_EQ(gContext.lastInterval, kNever);
 
+    const auto sequencer = std::make_unique<Sequencer>();
+    setUpTracks(*sequencer, played.tables.view());
+    const Clock& clock = sequencer->clock;
+    Silent sink;
+    advanceTracks(*sequencer, sink);
+    EXPECT_EQ(clock.songEnded, 0xFFFFFFFFu);
+    EXPECT_EQ(clock.samplesToNextEvent, kNever);
+    EXPECT_EQ(clock.lastInterval, kNever);
     // A run after the end only clears the counters.
-    advanceTracks();
-    EXPECT_EQ(gContext.songEnded, 0xFFFFFFFFu);
-    EXPECT_EQ(gContext.samplesToNextEvent, 0u);
-    EXPECT_EQ(gContext.lastInterval, 0u);
+    advanceTracks(*sequencer, sink);
+    EXPECT_EQ(clock.songEnded, 0xFFFFFFFFu);
+    EXPECT_EQ(clock.samplesToNextEvent, 0u);
+    EXPECT_EQ(clock.lastInterval, 0u);
 }
 
 TEST(Scheduler, DueTracksFireInTableOrder) {
@@ -81,14 +94,13 @@ TEST(Scheduler, EndedTrackNoLongerLimitsTheInterval) {
 
 namespace {
 
-// What bus A's tone gate held when each note track acted at sample 0.
-std::vector<float> gGateSeen;
-void noteOnSeeingTheGate(uint32_t, uint32_t, uint32_t, uint32_t) {
-    gGateSeen.push_back(gVocoderShared.toneLevelSlope[0]);
-}
-void ignoreNoteOff(uint32_t, uint32_t) {}
-void ignoreSetParam(uint32_t, uint32_t, uint32_t, int32_t) {}
-void ignoreLoadPreset(uint32_t, uint32_t, uint32_t) {}
+// Notes what bus A's targets held whenever a note track acted.
+struct GateWatcher : Silent {
+    const BusTargets& busA;
+    std::vector<uint32_t> freshSeen;
+    explicit GateWatcher(const BusTargets& targets) : busA(targets) {}
+    void noteOn(uint32_t, uint32_t, uint32_t, uint32_t) { freshSeen.push_back(busA.fresh); }
+};
 
 }  // namespace
 
@@ -97,18 +109,14 @@ TEST(Scheduler, AutomationTracksFireAfterTheNoteTracks) {
     song.setSequence(5, 3, {song.addPattern(PatternWriter(60, 0, 100, 0).noteOn(60, 100, 1))});
     song.setSegments(0, {0x8000 | 1});
     const SongTables tables = song.tables();
-    gSong = tables.view();
-    zeroFill(&gContext, sizeof gContext);
-    zeroFill(&gVocoderShared, sizeof gVocoderShared);
-    buildAutomationTable();
-    setUpTracks();
-    const LaneEvents saved = gLaneEvents;
-    gLaneEvents = {noteOnSeeingTheGate, ignoreNoteOff, ignoreSetParam, ignoreLoadPreset};
-    gGateSeen.clear();
-    advanceTracks();
-    gLaneEvents = saved;
-    EXPECT_EQ(gGateSeen, std::vector<float>{0.0f});
-    EXPECT_EQ(gVocoderShared.toneLevelSlope[0], -0.0011f);
+    const auto sequencer = std::make_unique<Sequencer>();
+    buildAutomationTable(sequencer->table, tables.view());
+    setUpTracks(*sequencer, tables.view());
+    GateWatcher watcher(sequencer->busTargets[0]);
+    advanceTracks(*sequencer, watcher);
+    EXPECT_EQ(watcher.freshSeen, std::vector<uint32_t>{0});
+    EXPECT_EQ(sequencer->busTargets[0].fresh, 1u);
+    EXPECT_EQ(sequencer->busTargets[0].gate, -0.0011f);
 }
 
 TEST(Scheduler, EachTrackKeepsItsOwnTimeAmongOthers) {

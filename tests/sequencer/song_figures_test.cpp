@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "player/engine.h"
-#include "player/player_context.h"
+#include <memory>
+
+#include "engine/engine.h"
 #include "sequencer/song_figures.h"
 #include "song/song_builder.h"
 
@@ -35,10 +36,11 @@ TEST(SongFigures, BufferCountMatchesWhatFillBufferProduces) {
         const SongFigures figures = songFigures(tables.view());
         EXPECT_EQ(figures.song.endSample, ticks * 1102u);
 
-        startEngine(tables.view());
+        const auto engine = std::make_unique<Engine>();
+        startEngine(*engine, tables.view());
         std::vector<uint32_t> buffer(kBufferFrames);
         uint64_t filled = 0;
-        while (fillBuffer(buffer.data(), kBufferBytes) != 0) ++filled;
+        while (fillBuffer(*engine, buffer.data(), kBufferBytes) != 0) ++filled;
         // The player queues the two first buffers whatever they return.
         EXPECT_EQ(figures.buffers, filled < 2 ? 2 : filled);
         EXPECT_EQ(figures.frames, figures.buffers * kBufferFrames);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "player/player_context.h"
 #include "synth/kernels.h"
 
 namespace {
@@ -200,14 +199,12 @@ TEST(BinomialPower, PoleRadiusOfAHalfResonanceAt440Hz) {
 }
 
 TEST(NextRandom, ShiftRegisterSequenceFromOne) {
-    const uint32_t saved = gContext.noiseState;
-    gContext.noiseState = 1;
+    uint32_t state = 1;
     const uint32_t expected[] = {1u << 23, 1u << 15, 1u << 7, 9u << 27, 9u << 19, 9u << 11};
     for (uint32_t value : expected) {
-        EXPECT_EQ(nextRandom(), value);
-        EXPECT_EQ(gContext.noiseState, value);
+        EXPECT_EQ(nextRandom(state), value);
+        EXPECT_EQ(state, value);
     }
-    gContext.noiseState = saved;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ TEST_F(NoteEvents, PitchAndVelocity) {
         float pitch, gain;
     };
     const Case cases[] = {{69, 127, 0.0f, 1.0f}, {31, 64, -38.0f, 0.503937f}, {115, 6, 46.0f, 6.0f / 127}, {69, 0, 0.0f, 0.0f}};
-    ChannelRecord& c = gChannels[0];
+    ChannelRecord& c = synth.channels[0];
     loadPreset(c, 1, 0);
     for (const Case& k : cases) {
         noteOn(c, 1, k.note, k.velocity);
@@ -24,7 +24,7 @@ TEST_F(NoteEvents, PitchAndVelocity) {
 }
 
 TEST_F(NoteEvents, RatesComeFromThePresetExponents) {
-    ChannelRecord& c = gChannels[5];
+    ChannelRecord& c = synth.channels[5];
     loadPreset(c, 0, 0);
     noteOn(c, 0, 60, 100);
     // Preset 0: envelope 0 attack -4, decay -16, sustain 0.125; LFO rate -16.75.
@@ -47,7 +47,7 @@ TEST_F(NoteEvents, RatesComeFromThePresetExponents) {
 }
 
 TEST_F(NoteEvents, EnvelopesContinueFromTheirCurrentLevel) {
-    ChannelRecord& c = gChannels[2];
+    ChannelRecord& c = synth.channels[2];
     loadPreset(c, 3, kBrightPreset);  // envelope 0 attack 2^-6 per sample
     noteOn(c, 3, 60, 100);
     render(10);
@@ -63,7 +63,7 @@ TEST_F(NoteEvents, EnvelopesContinueFromTheirCurrentLevel) {
 }
 
 TEST_F(NoteEvents, ANoteOnAtFullLevelPassesStraightIntoDecay) {
-    ChannelRecord& c = gChannels[2];
+    ChannelRecord& c = synth.channels[2];
     loadPreset(c, 0, kPlainPreset);  // envelope 0 attack rate 1.0, sustain 127/128
     noteOn(c, 0, 60, 100);
     render(2);  // 1.0, then 2.0 clamped: decaying
@@ -78,19 +78,19 @@ TEST_F(NoteEvents, ANoteOnAtFullLevelPassesStraightIntoDecay) {
 }
 
 TEST_F(NoteEvents, NoteOffOnASilentLaneKeepsItSilent) {
-    ChannelRecord& c = gChannels[3];
+    ChannelRecord& c = synth.channels[3];
     loadPreset(c, 1, kBrightPreset);
     noteOff(c, 1);
     render(100);
     for (const EnvelopeState& e : c.envelopes) EXPECT_EQ(e.level[1], 0.0f);
-    for (const SendSlot& s : gSendSlots) {
+    for (const SendSlot& s : synth.sends) {
         EXPECT_EQ(s.right[1], 0.0f);
         EXPECT_EQ(s.left[1], 0.0f);
     }
 }
 
 TEST_F(NoteEvents, ALaneWithoutAPresetIgnoresThem) {
-    ChannelRecord& c = gChannels[1];
+    ChannelRecord& c = synth.channels[1];
     loadPreset(c, 0, kBrightPreset);
     noteOn(c, 0, 60, 100);
     render(5);

@@ -47,14 +47,14 @@ TEST_F(Presets, ValuesBelowTheNormalFloatsSurviveFlushToZero) {
 
 TEST_F(Presets, ExpandedRowsRestartTheExponentsForEveryPreset) {
     for (uint32_t k = 0; k < kPresetParams; ++k) {
-        EXPECT_EQ(gPresetValues[0][k], std::ldexp(static_cast<float>(kPresetZero[k]), kParamExponents[k])) << k;
-        EXPECT_EQ(gPresetValues[14][k], std::ldexp(static_cast<float>(kPresetNoise[k]), kParamExponents[k])) << k;
+        EXPECT_EQ(synth.presets[0][k], std::ldexp(static_cast<float>(kPresetZero[k]), kParamExponents[k])) << k;
+        EXPECT_EQ(synth.presets[14][k], std::ldexp(static_cast<float>(kPresetNoise[k]), kParamExponents[k])) << k;
     }
-    EXPECT_EQ(gPresetValues[1][0], 0.0f);
+    EXPECT_EQ(synth.presets[1][0], 0.0f);
 }
 
 TEST_F(Presets, ShapeBytesGiveLimitAndSlopes) {
-    ChannelRecord& c = gChannels[2];
+    ChannelRecord& c = synth.channels[2];
     loadPreset(c, 1, 0);  // oscillator shapes 127, LFO shape 0
     const OscillatorState& osc = c.oscillators[0].state;
     EXPECT_EQ(osc.limit[1], 0.99609375f);
@@ -67,13 +67,13 @@ TEST_F(Presets, ShapeBytesGiveLimitAndSlopes) {
     EXPECT_EQ(c.oscillators[0].ratio[1], 1.0f);
     EXPECT_EQ(c.oscillators[1].ratio[1], static_cast<float>(std::exp2l(-1.0L / 256)));
     EXPECT_EQ(c.oscillators[2].ratio[1], static_cast<float>(std::exp2l(1.0L / 256)));
-    EXPECT_EQ(c.presetRow[1], gPresetValues[0]);
+    EXPECT_EQ(c.presetRow[1], synth.presets[0]);
 }
 
 TEST_F(Presets, LoadCopiesTheRowIntoOneLaneOnly) {
-    ChannelRecord& c = gChannels[0];
+    ChannelRecord& c = synth.channels[0];
     loadPreset(c, 2, kBrightPreset);
-    const float* r = gPresetValues[kBrightPreset];
+    const float* r = synth.presets[kBrightPreset];
     for (uint32_t k = 0; k < kLiveParams; ++k) EXPECT_EQ(c.liveParams[k][2], r[k]) << k;
     for (uint32_t j = 0; j < 3; ++j) EXPECT_EQ(c.oscillators[j].gain[2], r[11 + 3 * j]) << j;
     const FilterSlot& f = c.filters[1];
@@ -88,10 +88,10 @@ TEST_F(Presets, LoadCopiesTheRowIntoOneLaneOnly) {
 }
 
 TEST_F(Presets, IndexFifteenLoadsPresetZero) {
-    ChannelRecord& c = gChannels[4];
+    ChannelRecord& c = synth.channels[4];
     loadPreset(c, 0, 0);
     loadPreset(c, 3, 15);
-    EXPECT_EQ(c.presetRow[3], gPresetValues[0]);
+    EXPECT_EQ(c.presetRow[3], synth.presets[0]);
     EXPECT_EQ(laneValues(c, 0), laneValues(c, 3));
 }
 
@@ -104,7 +104,7 @@ TEST_F(Presets, SetParamScalesByTheParameterExponent) {
     const Case cases[] = {{0, -16, -0.125f}, {1, 32, 2.0f},   {3, 10, 10.0f / 256},
                           {6, -12, -12.0f},  {9, 127, 127.0f / 256}, {10, -128, -1.0f}};
     for (const Case& k : cases) {
-        ChannelRecord& c = gChannels[1];
+        ChannelRecord& c = synth.channels[1];
         setParam(c, 2, k.index, k.value);
         EXPECT_EQ(c.liveParams[k.index][2], k.expected) << k.index;
         EXPECT_EQ(c.liveParams[k.index][1], 0.0f) << k.index;
@@ -112,7 +112,7 @@ TEST_F(Presets, SetParamScalesByTheParameterExponent) {
 }
 
 TEST_F(Presets, SetParamBeyondTheLiveParametersChangesNothing) {
-    ChannelRecord& c = gChannels[3];
+    ChannelRecord& c = synth.channels[3];
     loadPreset(c, 0, kBrightPreset);
     const std::vector<uint8_t> before = recordBytes(c);
     for (uint32_t index : {11u, 32u, 50u, 51u, 255u, 0xFFFFFFFFu}) setParam(c, 0, index, 100);
@@ -120,7 +120,7 @@ TEST_F(Presets, SetParamBeyondTheLiveParametersChangesNothing) {
 }
 
 TEST_F(Presets, ReloadRestoresLiveValuesAndResetsOnlyTheLfoPhase) {
-    ChannelRecord& c = gChannels[1];
+    ChannelRecord& c = synth.channels[1];
     loadPreset(c, 1, kBrightPreset);
     noteOn(c, 1, 60, 100);
     render(300);
@@ -130,8 +130,8 @@ TEST_F(Presets, ReloadRestoresLiveValuesAndResetsOnlyTheLfoPhase) {
     const ChannelRecord before = c;
     loadPreset(c, 1, kBrightPreset);
     EXPECT_EQ(before.pan[1], 0.5f);
-    EXPECT_EQ(c.pan[1], gPresetValues[kBrightPreset][0]);
-    EXPECT_EQ(c.sendLevels[3][1], gPresetValues[kBrightPreset][4]);
+    EXPECT_EQ(c.pan[1], synth.presets[kBrightPreset][0]);
+    EXPECT_EQ(c.sendLevels[3][1], synth.presets[kBrightPreset][4]);
     EXPECT_EQ(c.lfo.phase[1], 0.0f);
     for (uint32_t j = 0; j < 3; ++j) EXPECT_EQ(c.oscillators[j].state.phase[1], before.oscillators[j].state.phase[1]);
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(c.envelopes[i].level[1], before.envelopes[i].level[1]);

@@ -6,44 +6,44 @@ namespace {
 
 using RenderChannels = SynthTest;
 
-bool slotsSilentInLane(uint32_t lane) {
-    for (const SendSlot& s : gSendSlots)
+bool slotsSilentInLane(const Synth& synth, uint32_t lane) {
+    for (const SendSlot& s : synth.sends)
         if (s.right[lane] != 0.0f || s.left[lane] != 0.0f) return false;
     return true;
 }
 
 TEST_F(RenderChannels, FirstSampleNoise) {
-    renderChannels();
-    EXPECT_EQ(gContext.noiseState, 1u << 23);
-    EXPECT_EQ(gContext.noiseSample, -0.49609375f);
-    renderChannels();
-    EXPECT_EQ(gContext.noiseSample, static_cast<float>((1u << 15) * 0x1p-31 - 0.5));
+    renderChannels(synth);
+    EXPECT_EQ(synth.noise.state, 1u << 23);
+    EXPECT_EQ(synth.noise.sample, -0.49609375f);
+    renderChannels(synth);
+    EXPECT_EQ(synth.noise.sample, static_cast<float>((1u << 15) * 0x1p-31 - 0.5));
 }
 
 TEST_F(RenderChannels, LanesWithoutAPresetAddExactlyZero) {
-    for (ChannelRecord& c : gChannels) {
+    for (ChannelRecord& c : synth.channels) {
         loadPreset(c, 0, kBrightPreset);
         noteOn(c, 0, 64, 127);
     }
-    gSendSlots[2].left = splat(7.0f);  // cleared before every sample
+    synth.sends[2].left = splat(7.0f);  // cleared before every sample
     render(500);
-    for (uint32_t lane : {1u, 2u, 3u}) EXPECT_TRUE(slotsSilentInLane(lane)) << lane;
-    EXPECT_FALSE(slotsSilentInLane(0));
-    EXPECT_NE(gSendSlots[2].left[0], 7.0f);
+    for (uint32_t lane : {1u, 2u, 3u}) EXPECT_TRUE(slotsSilentInLane(synth, lane)) << lane;
+    EXPECT_FALSE(slotsSilentInLane(synth, 0));
+    EXPECT_NE(synth.sends[2].left[0], 7.0f);
 }
 
 TEST_F(RenderChannels, ZeroFilterGainsAddNothingWhileTheResonatorsRun) {
-    ChannelRecord& c = gChannels[0];
+    ChannelRecord& c = synth.channels[0];
     loadPreset(c, 1, 0);
     noteOn(c, 1, 60, 127);
     render(400);
-    EXPECT_TRUE(slotsSilentInLane(1));
+    EXPECT_TRUE(slotsSilentInLane(synth, 1));
     EXPECT_NE(c.filters[0].resonator.real2[1], 0.0f);
     EXPECT_NE(c.filters[1].resonator.imag2[1], 0.0f);
 }
 
 TEST_F(RenderChannels, PanLawSplitsEverySend) {
-    ChannelRecord& c = gChannels[3];
+    ChannelRecord& c = synth.channels[3];
     loadPreset(c, 2, kBrightPreset);
     setParam(c, 2, 0, -16);  // pan -0.125: towards the right
     noteOn(c, 2, 57, 90);
@@ -53,13 +53,13 @@ TEST_F(RenderChannels, PanLawSplitsEverySend) {
     const float v = voice[2];
     ASSERT_NE(v, 0.0f);
     for (uint32_t s = 0; s < 5; ++s) {
-        EXPECT_EQ(gSendSlots[s].right[2], 1.125f * v * c.sendLevels[s][2]) << s;
-        EXPECT_EQ(gSendSlots[s].left[2], 0.875f * v * c.sendLevels[s][2]) << s;
+        EXPECT_EQ(synth.sends[s].right[2], 1.125f * v * c.sendLevels[s][2]) << s;
+        EXPECT_EQ(synth.sends[s].left[2], 0.875f * v * c.sendLevels[s][2]) << s;
     }
 }
 
 TEST_F(RenderChannels, PlainVoiceAt440Hz) {
-    ChannelRecord& c = gChannels[5];
+    ChannelRecord& c = synth.channels[5];
     loadPreset(c, 0, kPlainPreset);  // cutoff 0, resonance -0.5, no modulation, glide 127/256
     noteOn(c, 0, 69, 127);
     render(1);
@@ -83,9 +83,9 @@ TEST_F(RenderChannels, PlainVoiceAt440Hz) {
 // FNV-1a over the ten send-slot Quads of every sample.
 struct SlotHash {
     uint64_t value = 1469598103934665603ull;
-    void add() {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(gSendSlots);
-        for (size_t i = 0; i < sizeof gSendSlots; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    void add(const Synth& synth) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(synth.sends);
+        for (size_t i = 0; i < sizeof synth.sends; ++i) value = (value ^ p[i]) * 1099511628211ull;
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(RenderChannels, FixtureRenderIsUnchanged) {
     float peak = 0.0f;
     for (uint32_t sample = 0; sample < 4096; ++sample) {
         for (; next != end && next->sample == sample; ++next) {
-            ChannelRecord& c = gChannels[next->channel];
+            ChannelRecord& c = synth.channels[next->channel];
             switch (next->kind) {
             case Event::kPreset: loadPreset(c, next->lane, next->a); break;
             case Event::kOn: noteOn(c, next->lane, next->a, static_cast<uint32_t>(next->b)); break;
@@ -124,9 +124,9 @@ TEST_F(RenderChannels, FixtureRenderIsUnchanged) {
             case Event::kParam: setParam(c, next->lane, next->a, next->b); break;
             }
         }
-        renderChannels();
-        hash.add();
-        for (int k = 0; k < 4; ++k) peak = std::fmax(peak, std::fabs(gSendSlots[0].right[k]));
+        renderChannels(synth);
+        hash.add(synth);
+        for (int k = 0; k < 4; ++k) peak = std::fmax(peak, std::fabs(synth.sends[0].right[k]));
     }
     EXPECT_GT(peak, 0.01f);
     EXPECT_LT(peak, 10.0f);

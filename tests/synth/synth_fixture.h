@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "player/player_context.h"
+#include <memory>
+
 #include "song/song_builder.h"
-#include "synth/channel_record.h"
 #include "synth/flush_to_zero.h"
-#include "synth/send_slots.h"
+#include "synth/synth.h"
 
 // A bright test instrument: every oscillator, both filters with all three
 // responses, envelope and LFO modulation, a little noise.
@@ -44,12 +44,13 @@ protected:
         builder.setPreset(kBrightPreset, kPresetBright);
         builder.setPreset(kPlainPreset, kPresetPlain);
         tables_ = builder.tables();
-        gSong = tables_.view();
-        zeroFill(&gContext, sizeof gContext);
-        zeroFill(gChannels, sizeof gChannels);
-        zeroFill(gSendSlots, sizeof gSendSlots);
-        gContext.noiseState = 1;
-        expandPresets();
+        setUpSynth(synth, tables_.view());
+    }
+
+    // The lane operations on this synthesizer's presets and exponents.
+    void loadPreset(ChannelRecord& c, uint32_t lane, uint32_t index) { ::loadPreset(c, lane, index, synth.presets); }
+    void setParam(ChannelRecord& c, uint32_t lane, uint32_t index, int32_t value) {
+        ::setParam(c, lane, index, value, synth.paramExponents);
     }
 
     // Every Quad of a channel record, element `lane` of each.
@@ -66,9 +67,12 @@ protected:
         return std::vector<uint8_t>(p, p + sizeof c);
     }
 
-    static void render(uint32_t samples) {
-        for (uint32_t i = 0; i < samples; ++i) renderChannels();
+    void render(uint32_t samples) {
+        for (uint32_t i = 0; i < samples; ++i) renderChannels(synth);
     }
+
+    std::unique_ptr<Synth> owner_ = std::make_unique<Synth>();
+    Synth& synth = *owner_;
 
 private:
     SongTables tables_;

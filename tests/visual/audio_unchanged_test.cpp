@@ -1,7 +1,9 @@
 #include <vector>
 
 #include "frame_fixture.h"
-#include "player/engine.h"
+#include <memory>
+
+#include "engine/engine.h"
 #include "song/song_image.h"
 #include "synth/kernels.h"
 
@@ -13,15 +15,16 @@ namespace {
 // and once without.
 enum class Between { nothing, frame, noiseDraw };
 
-std::vector<uint32_t> renderFirstBuffers(const SongView& song, Between between) {
+std::vector<uint32_t> renderFirstBuffers(Picture& picture, const SongView& song, Between between) {
     constexpr int kBuffers = 6;
     std::vector<uint32_t> audio(kBuffers * kBufferFrames);
-    startEngine(song);
+    const auto engine = std::make_unique<Engine>();
+    startEngine(*engine, song);
     CaptureConsole console(64, 20);
     for (int b = 0; b < kBuffers; ++b) {
-        if (b >= 2 && between == Between::frame) drawScreen(console);
-        if (b >= 2 && between == Between::noiseDraw) nextRandom();
-        fillBuffer(audio.data() + b * kBufferFrames, kBufferBytes);
+        if (b >= 2 && between == Between::frame) drawScreen(picture, console, engine->song, engine->synth.noise);
+        if (b >= 2 && between == Between::noiseDraw) nextRandom(engine->synth.noise.state);
+        fillBuffer(*engine, audio.data() + b * kBufferFrames, kBufferBytes);
     }
     return audio;
 }
@@ -35,18 +38,18 @@ TEST_F(AudioWithPictures, DrawingBetweenBuffersLeavesTheSoundUnchanged) {
     // The master level, without which every frame is silent.
     builder.setSequence(5, 3, {builder.addPattern(PatternWriter(0, 0, 0, 0).setParam(1, 32, 40))});
     const SongTables tables = builder.tables();
-    const std::vector<uint32_t> plain = renderFirstBuffers(tables.view(), Between::nothing);
-    EXPECT_EQ(plain, renderFirstBuffers(tables.view(), Between::frame));
-    EXPECT_EQ(gContext.frameCount, 4u);
+    const std::vector<uint32_t> plain = renderFirstBuffers(picture, tables.view(), Between::nothing);
+    EXPECT_EQ(plain, renderFirstBuffers(picture, tables.view(), Between::frame));
+    EXPECT_EQ(picture.frameCount, 4u);
     // The fixture hears the noise source: one value drawn from it between
     // buffers, and not given back, changes the sound.
-    EXPECT_NE(plain, renderFirstBuffers(tables.view(), Between::noiseDraw));
+    EXPECT_NE(plain, renderFirstBuffers(picture, tables.view(), Between::noiseDraw));
 }
 
 TEST_F(AudioWithPictures, BuiltInSongSoundsTheSameWithPictures) {
-    const std::vector<uint32_t> plain = renderFirstBuffers(embeddedSong(), Between::nothing);
-    EXPECT_EQ(plain, renderFirstBuffers(embeddedSong(), Between::frame));
-    EXPECT_NE(plain, renderFirstBuffers(embeddedSong(), Between::noiseDraw));
+    const std::vector<uint32_t> plain = renderFirstBuffers(picture, embeddedSong(), Between::nothing);
+    EXPECT_EQ(plain, renderFirstBuffers(picture, embeddedSong(), Between::frame));
+    EXPECT_NE(plain, renderFirstBuffers(picture, embeddedSong(), Between::noiseDraw));
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ bool onlyChars(const std::string& text, const char* allowed) {
 }
 
 TEST_F(FrameTest, FirstFrameStartsThePenAt996AndPhasesEveryMark) {
-    gContext.noiseState = 0x1234567;
+    noise.state = 0x1234567;
     const CaptureConsole console = drawFrame(80, 25, 1);
-    EXPECT_EQ(gContext.frameCount, 1u);
-    EXPECT_EQ(gContext.penX, 996.0f);
-    EXPECT_EQ(gContext.penY, 12.0f);
-    EXPECT_EQ(gContext.noiseState, 0x1234567u);
+    EXPECT_EQ(picture.frameCount, 1u);
+    EXPECT_EQ(picture.penX, 996.0f);
+    EXPECT_EQ(picture.penY, 12.0f);
+    EXPECT_EQ(noise.state, 0x1234567u);
     const std::vector<uint32_t> noise = noiseAfterSeed(80 * 12);
     int marks = 0;
     for (uint32_t i = 0; i < noise.size(); ++i) {
@@ -40,10 +40,10 @@ TEST_F(FrameTest, WindowSplitsIntoMarksAboveAndBandsFromTheMiddleRow) {
             const CaptureConsole console = drawFrame(c.columns, c.rows, frame);
             const uint32_t cells = c.columns * c.rows;
             ASSERT_EQ(console.written.size(), cells - 1) << c.columns << "x" << c.rows;
-            EXPECT_EQ(gContext.frameBytes, cells - 1);
-            EXPECT_EQ(gContext.consoleWidth, uint32_t(c.columns));
-            EXPECT_EQ(gContext.consoleRows, uint32_t(c.rows));
-            EXPECT_EQ(gContext.penY, float(c.middleRow));
+            EXPECT_EQ(picture.frameBytes, cells - 1);
+            EXPECT_EQ(picture.consoleWidth, uint32_t(c.columns));
+            EXPECT_EQ(picture.consoleRows, uint32_t(c.rows));
+            EXPECT_EQ(picture.penY, float(c.middleRow));
             EXPECT_EQ(console.writes, 1);
             EXPECT_EQ(console.cursorPlacements, 1);
             EXPECT_EQ(console.cursorColumn, 0);
@@ -63,7 +63,7 @@ TEST_F(FrameTest, WindowSplitsIntoMarksAboveAndBandsFromTheMiddleRow) {
 TEST_F(FrameTest, CursorGoesToTheTopLeftOfTheVisibleWindow) {
     CaptureConsole console(80, 25);
     console.geometry = {120, 3, 200, 229};  // scrolled down and sideways
-    drawScreen(console);
+    draw(console);
     EXPECT_EQ(console.cursorColumn, 3);
     EXPECT_EQ(console.cursorRow, 200);
     EXPECT_EQ(console.written.size(), 120u * 30 - 1);
@@ -155,11 +155,11 @@ TEST_F(FrameTest, MessagePastTheLastRowIsCutAtTheWindow) {
     SongBuilder song;
     song.setMessage(std::string(100, 'M') + "\n\n\n\n\n\n\n\n\n\n\n\nZZZZ");
     use(song);
-    memset(gCharBuffer, '?', kCharBufferSize);
-    const std::string picture = drawFrame(10, 4, 1).written;
-    EXPECT_EQ(picture, std::string(39, 'M'));
-    EXPECT_EQ(gCharBuffer[39], 'M');  // the bottom-right cell: composed, never written
-    for (uint32_t i = 40; i < 400; ++i) ASSERT_EQ(gCharBuffer[i], '?') << i;
+    memset(picture.charBuffer, '?', kCharBufferSize);
+    const std::string written = drawFrame(10, 4, 1).written;
+    EXPECT_EQ(written, std::string(39, 'M'));
+    EXPECT_EQ(picture.charBuffer[39], 'M');  // the bottom-right cell: composed, never written
+    for (uint32_t i = 40; i < 400; ++i) ASSERT_EQ(picture.charBuffer[i], '?') << i;
 }
 
 TEST_F(FrameTest, TouchedCellsShowTheirBrightnessOverAnythingBeneath) {
@@ -174,9 +174,9 @@ TEST_F(FrameTest, TouchedCellsShowTheirBrightnessOverAnythingBeneath) {
     bare.setMessage("MESSAGE TEXT UNDER THE GLYPHS\n" + std::string(2000, 'M'));
     const uint32_t frame = 247;  // the pen starts at column 12
     const std::string withGlyphs = drawFrame(80, 25, frame).written;
-    const std::vector<uint8_t> brightness(gBrightnessBuffer, gBrightnessBuffer + 1999);
+    const std::vector<uint8_t> brightness(picture.brightnessBuffer, picture.brightnessBuffer + 1999);
     // The glyph line runs on through the middle row as far as twelve glyphs reach.
-    EXPECT_EQ(gContext.penX, float(12 + 4 * (14 + 11 + 11)));
+    EXPECT_EQ(picture.penX, float(12 + 4 * (14 + 11 + 11)));
     use(bare);
     const std::string without = drawFrame(80, 25, frame).written;
     int levels[4] = {};
@@ -207,14 +207,14 @@ TEST_F(FrameTest, WindowsThatCannotHoldAPictureDrawNothing) {
         CaptureConsole console(1, 1);
         console.geometry = c.geometry;
         console.known = c.known;
-        gContext.frameCount = 4;
-        gContext.noiseState = 77;
-        drawScreen(console);
+        picture.frameCount = 4;
+        noise.state = 77;
+        draw(console);
         EXPECT_EQ(console.writes, 0) << c.what;
         EXPECT_EQ(console.cursorPlacements, 0) << c.what;
-        EXPECT_EQ(gContext.frameBytes, 0u) << c.what;
-        EXPECT_EQ(gContext.noiseState, 77u) << c.what;
-        EXPECT_EQ(gContext.frameCount, 5u) << c.what;
+        EXPECT_EQ(picture.frameBytes, 0u) << c.what;
+        EXPECT_EQ(noise.state, 77u) << c.what;
+        EXPECT_EQ(picture.frameCount, 5u) << c.what;
     }
 }
 
@@ -226,10 +226,10 @@ TEST_F(FrameTest, WindowsLargerThanTheBufferAreDrawnAsTheRowsThatFit) {
     const Case cases[] = {{1000, 1000, 131}, {512, 256, 256}, {512, 257, 256}, {32767, 100, 4}};
     for (const Case& c : cases) {
         const CaptureConsole console = drawFrame(c.columns, c.rows, 9);
-        EXPECT_EQ(gContext.consoleRows, c.rowsShown) << c.columns << "x" << c.rows;
+        EXPECT_EQ(picture.consoleRows, c.rowsShown) << c.columns << "x" << c.rows;
         EXPECT_EQ(console.written.size(), c.columns * c.rowsShown - 1) << c.columns << "x" << c.rows;
         EXPECT_LE(console.written.size(), kCharBufferSize);
-        EXPECT_EQ(gContext.penY, float(c.rowsShown / 2));
+        EXPECT_EQ(picture.penY, float(c.rowsShown / 2));
     }
 }
 
@@ -237,7 +237,7 @@ TEST_F(FrameTest, ResizingBetweenFramesFollowsTheNewWindow) {
     drawFrame(80, 25, 1);
     const CaptureConsole console = drawFrame(40, 10, 2);
     EXPECT_EQ(console.written.size(), 399u);
-    EXPECT_EQ(gContext.penY, 5.0f);
+    EXPECT_EQ(picture.penY, 5.0f);
     EXPECT_EQ(console.written, drawFrame(40, 10, 2).written);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "player/player_context.h"
+#include "brightness_window.h"
 #include "song/song_builder.h"
 #include "visual/capture_console.h"
 #include "visual/frame_composer.h"
@@ -29,23 +29,28 @@ inline std::vector<uint32_t> noiseAfterSeed(uint32_t count) {
     return values;
 }
 
-class FrameTest : public testing::Test {
+class FrameTest : public PictureTest {
 protected:
     void SetUp() override { use(SongBuilder()); }
 
     // Draws from this song until the next call; the tables stay alive here.
     void use(const SongBuilder& builder) {
         tables_ = builder.tables();
-        gSong = tables_.view();
+        song_ = tables_.view();
     }
+
+    // The next frame into the console, with the test's noise source.
+    void draw(Console& console) { drawScreen(picture, console, song_, noise); }
 
     // Frame number `frame` (the first is 1) of a window `columns` x `rows`.
     CaptureConsole drawFrame(int32_t columns, int32_t rows, uint32_t frame) {
         CaptureConsole console(columns, rows);
-        gContext.frameCount = frame - 1;
-        drawScreen(console);
+        picture.frameCount = frame - 1;
+        draw(console);
         return console;
     }
+
+    NoiseSource noise{};
 
 private:
     SongTables tables_;

@@ -33,7 +33,7 @@ TEST_F(GoldenPictures, BuiltInSongMatchesTheKeptPictures) {
     // frame 300 shows it across the whole width, cut at both edges.
     const GoldenCase cases[] = {{80, 25, 1}, {80, 25, 60}, {80, 25, 200}, {132, 43, 150}, {80, 25, 300}};
     const bool update = std::getenv("UPDATE_GOLDEN") != nullptr;
-    gSong = embeddedSong();
+    song_ = embeddedSong();
     for (const GoldenCase& c : cases) {
         const std::string picture = pictureRows(drawFrame(c.columns, c.rows, c.frame).written, c.columns);
         const std::string path = goldenPath(c);

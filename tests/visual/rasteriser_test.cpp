@@ -18,15 +18,15 @@ using Lit = std::map<Cell, int>;   // brightness of every cell that is not 0
 constexpr uint32_t kColumns = 40;
 constexpr uint32_t kRows = 24;
 
-class RasteriserTest : public testing::Test {
+class RasteriserTest : public PictureTest {
 protected:
     void SetUp() override { openBrightnessWindow(kColumns, kRows, 20.0f, 12.0f); }
 
     // Every lit cell of the whole buffer, so writes outside the window show.
-    static Lit lit() {
+    Lit lit() const {
         Lit cells;
         for (uint32_t i = 0; i < kBrightnessBufferSize; ++i) {
-            if (gBrightnessBuffer[i] != 0) cells[{int(i % kColumns), int(i / kColumns)}] = gBrightnessBuffer[i];
+            if (picture.brightnessBuffer[i] != 0) cells[{int(i % kColumns), int(i / kColumns)}] = picture.brightnessBuffer[i];
         }
         return cells;
     }
@@ -49,8 +49,8 @@ TEST_F(RasteriserTest, PointSpreadsOverFourCellsWithRoundedWeights) {
         {0.001, 0.0, {{{20, 12}, 255}}},
     };
     for (const Case& c : cases) {
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
-        plotPoint(c.x, c.y);
+        zeroFill(picture.brightnessBuffer, kBrightnessBufferSize);
+        plotPoint(picture, c.x, c.y);
         EXPECT_EQ(lit(), c.expected) << "point " << c.x << ", " << c.y;
     }
 }
@@ -58,22 +58,22 @@ TEST_F(RasteriserTest, PointSpreadsOverFourCellsWithRoundedWeights) {
 TEST_F(RasteriserTest, CellsOutsideTheWindowAreSkippedWithoutWrapping) {
     const Cell outside[] = {{-1, 0}, {int(kColumns), 0}, {0, -1}, {0, int(kRows)}, {-1, 5},
                             {int(kColumns), 5}, {INT32_MIN, 0}, {0, INT32_MAX}};
-    for (const Cell& c : outside) addToCell(c.first, c.second, 1.0);
+    for (const Cell& c : outside) addToCell(picture, c.first, c.second, 1.0);
     EXPECT_TRUE(lit().empty());
-    addToCell(kColumns - 1, kRows - 1, 1.0);
-    addToCell(0, 0, 1.0);
+    addToCell(picture, kColumns - 1, kRows - 1, 1.0);
+    addToCell(picture, 0, 0, 1.0);
     EXPECT_EQ(lit(), (Lit{{{int(kColumns) - 1, int(kRows) - 1}, 255}, {{0, 0}, 255}}));
 }
 
 TEST_F(RasteriserTest, BrightnessSaturatesWhereStrokesCross) {
-    drawLine(strokeWord(-4, 0, 4, 0));
-    drawLine(strokeWord(0, -3, 0, 3));
+    drawLine(picture, strokeWord(-4, 0, 4, 0));
+    drawLine(picture, strokeWord(0, -3, 0, 3));
     const Lit cells = lit();
     EXPECT_EQ(cells.size(), 9u + 7u - 1u);
     for (const auto& [cell, brightness] : cells) EXPECT_EQ(brightness, 255) << cell.first << ", " << cell.second;
-    addToCell(0, 0, 0.5);
-    addToCell(0, 0, 0.5);
-    EXPECT_EQ(gBrightnessBuffer[0], 255);
+    addToCell(picture, 0, 0, 0.5);
+    addToCell(picture, 0, 0, 0.5);
+    EXPECT_EQ(picture.brightnessBuffer[0], 255);
 }
 
 TEST_F(RasteriserTest, LinesPlotOnePointPerCellAlongTheMajorAxis) {
@@ -95,15 +95,15 @@ TEST_F(RasteriserTest, LinesPlotOnePointPerCellAlongTheMajorAxis) {
           {{23, 10}, 51}, {{23, 11}, 204}, {{24, 10}, 153}, {{24, 11}, 102}, {{25, 10}, 255}}},
     };
     for (const Case& c : cases) {
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
-        drawLine(c.stroke);
+        zeroFill(picture.brightnessBuffer, kBrightnessBufferSize);
+        drawLine(picture, c.stroke);
         EXPECT_EQ(lit(), c.expected) << std::hex << c.stroke;
     }
 }
 
 TEST_F(RasteriserTest, ArcRunsFromRightToLeftThroughItsSlantedApex) {
     // Upper bowl of the design: centre (1, -2), r 4, bulging upward.
-    drawArc(kArcStrokes[1]);
+    drawArc(picture, kArcStrokes[1]);
     const Lit cells = lit();
     EXPECT_EQ(cells.at({25, 10}), 255);  // theta 0: (cx + r, cy) exactly
     EXPECT_GE(cells.at({17, 10}), 250);  // theta ~ pi: (cx - r, cy)

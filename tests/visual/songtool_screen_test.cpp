@@ -30,7 +30,7 @@ ToolRun songtool(const std::string& args, bool withErrors = false) {
 class SongtoolScreen : public FrameTest {};
 
 TEST_F(SongtoolScreen, PrintsThePlayersBytesAndNothingMore) {
-    gSong = embeddedSong();
+    song_ = embeddedSong();
     const std::string picture = drawFrame(50, 13, 120).written;
     const ToolRun plain = songtool("--size 50x13 --frame 120");
     EXPECT_EQ(plain.status, 0);

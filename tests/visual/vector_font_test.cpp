@@ -17,32 +17,34 @@ constexpr uint32_t kBar = 1u << 19;        // wide: bar at y 0
 constexpr uint32_t kLeftSide = 1u << 8;    // left side, y -2 to 2
 constexpr uint32_t kShortBar = 1u << 21;   // also widens
 
-std::vector<uint8_t> window() { return {gBrightnessBuffer, gBrightnessBuffer + kColumns * kRows}; }
-
-class VectorFontTest : public testing::Test {
+class VectorFontTest : public PictureTest {
 protected:
+    std::vector<uint8_t> window() const {
+        return {picture.brightnessBuffer, picture.brightnessBuffer + kColumns * kRows};
+    }
+
     void SetUp() override { openBrightnessWindow(kColumns, kRows, 20.0f, 15.0f); }
 
     void useGlyph(uint32_t code, uint32_t flags) {
         SongBuilder builder;
         builder.setGlyph(code, flags);
         tables_ = builder.tables();
-        gSong = tables_.view();
+        song_ = tables_.view();
     }
 
     // What the glyph's strokes draw with the pen `lead` columns to the right.
-    static std::vector<uint8_t> strokesAt(float penX, float lead, uint32_t flags) {
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
-        gContext.penX = penX + lead;
+    std::vector<uint8_t> strokesAt(float penX, float lead, uint32_t flags) {
+        zeroFill(picture.brightnessBuffer, kBrightnessBufferSize);
+        picture.penX = penX + lead;
         for (uint32_t i = 0; i < 6; ++i) {
-            if (flags & 1u << i) drawArc(kArcStrokes[i]);
+            if (flags & 1u << i) drawArc(picture, kArcStrokes[i]);
         }
         for (uint32_t i = 0; i < 17; ++i) {
-            if (flags & 1u << (6 + i)) drawLine(kLineStrokes[i]);
+            if (flags & 1u << (6 + i)) drawLine(picture, kLineStrokes[i]);
         }
-        if (flags & kExtraSegmentBit) drawLine(kExtraSegment);
+        if (flags & kExtraSegmentBit) drawLine(picture, kExtraSegment);
         std::vector<uint8_t> cells = window();
-        zeroFill(gBrightnessBuffer, kBrightnessBufferSize);
+        zeroFill(picture.brightnessBuffer, kBrightnessBufferSize);
         return cells;
     }
 
@@ -54,10 +56,10 @@ TEST_F(VectorFontTest, GlyphFlagsAreThreeLittleEndianBytes) {
     builder.setGlyph(0, 0x123456);
     builder.setGlyph(47, 0xFEDCBA);
     const SongTables tables = builder.tables();
-    gSong = tables.view();
-    EXPECT_EQ(glyphFlags(0), 0x123456u);
-    EXPECT_EQ(glyphFlags(1), 0u);
-    EXPECT_EQ(glyphFlags(47), 0xFEDCBAu);
+    song_ = tables.view();
+    EXPECT_EQ(glyphFlags(glyphTable(), 0), 0x123456u);
+    EXPECT_EQ(glyphFlags(glyphTable(), 1), 0u);
+    EXPECT_EQ(glyphFlags(glyphTable(), 47), 0xFEDCBAu);
 }
 
 TEST_F(VectorFontTest, PenAdvancesByTheKindOfFlagWord) {
@@ -84,9 +86,9 @@ TEST_F(VectorFontTest, PenAdvancesByTheKindOfFlagWord) {
     for (const Case& c : cases) {
         useGlyph(5, c.flags);
         const std::vector<uint8_t> expected = strokesAt(20.0f, c.lead, c.flags);
-        gContext.penX = 20.0f;
-        drawGlyph(5);
-        EXPECT_EQ(gContext.penX, 20.0f + c.total) << c.kind;
+        picture.penX = 20.0f;
+        drawGlyph(picture, glyphTable(), 5);
+        EXPECT_EQ(picture.penX, 20.0f + c.total) << c.kind;
         EXPECT_EQ(window(), expected) << c.kind;
     }
 }
@@ -94,21 +96,21 @@ TEST_F(VectorFontTest, PenAdvancesByTheKindOfFlagWord) {
 TEST_F(VectorFontTest, CodesWithoutAnEntryDrawNothingAndMoveLikeABlank) {
     useGlyph(47, kBar);
     for (uint32_t code = 48; code <= 62; ++code) {
-        gContext.penX = 20.0f;
-        drawGlyph(code);
-        EXPECT_EQ(gContext.penX, 31.0f) << code;
+        picture.penX = 20.0f;
+        drawGlyph(picture, glyphTable(), code);
+        EXPECT_EQ(picture.penX, 31.0f) << code;
     }
     EXPECT_EQ(window(), std::vector<uint8_t>(kColumns * kRows, 0));
 }
 
 TEST_F(VectorFontTest, CentreStrokeDrawsBothSegmentsFromTheCentre) {
     useGlyph(0, kExtraSegmentBit);
-    gContext.penX = 20.0f;
-    drawGlyph(0);
+    picture.penX = 20.0f;
+    drawGlyph(picture, glyphTable(), 0);
     // Pen after the lead: (23, 15). Ends at (3, 2) and (5, -2), centre shared.
-    EXPECT_EQ(gBrightnessBuffer[15 * kColumns + 23], 255);
-    EXPECT_EQ(gBrightnessBuffer[17 * kColumns + 26], 255);
-    EXPECT_EQ(gBrightnessBuffer[13 * kColumns + 28], 255);
+    EXPECT_EQ(picture.brightnessBuffer[15 * kColumns + 23], 255);
+    EXPECT_EQ(picture.brightnessBuffer[17 * kColumns + 26], 255);
+    EXPECT_EQ(picture.brightnessBuffer[13 * kColumns + 28], 255);
 }
 
 TEST_F(VectorFontTest, GlyphsPartlyOutsideTheWindowKeepOnlyTheirInsideCells) {
@@ -123,19 +125,19 @@ TEST_F(VectorFontTest, GlyphsPartlyOutsideTheWindowKeepOnlyTheirInsideCells) {
         // The same glyph in a window large enough to hold it whole, shifted.
         const uint32_t margin = 20;
         openBrightnessWindow(kColumns + 2 * margin, kRows + 2 * margin, c.penX + margin, c.penY + margin);
-        drawGlyph(0);
+        drawGlyph(picture, glyphTable(), 0);
         std::vector<uint8_t> expected(kColumns * kRows, 0);
         for (uint32_t row = 0; row < kRows; ++row) {
             for (uint32_t column = 0; column < kColumns; ++column) {
                 expected[row * kColumns + column] =
-                    gBrightnessBuffer[(row + margin) * gContext.consoleWidth + column + margin];
+                    picture.brightnessBuffer[(row + margin) * picture.consoleWidth + column + margin];
             }
         }
         openBrightnessWindow(kColumns, kRows, c.penX, c.penY);
-        drawGlyph(0);
+        drawGlyph(picture, glyphTable(), 0);
         EXPECT_EQ(window(), expected) << c.penX << ", " << c.penY;
-        EXPECT_EQ(gContext.penX, static_cast<float>(c.penX + 3.0 + 3.0 + 8.0)) << c.penX;
-        for (uint32_t i = kColumns * kRows; i < kBrightnessBufferSize; ++i) ASSERT_EQ(gBrightnessBuffer[i], 0) << i;
+        EXPECT_EQ(picture.penX, static_cast<float>(c.penX + 3.0 + 3.0 + 8.0)) << c.penX;
+        for (uint32_t i = kColumns * kRows; i < kBrightnessBufferSize; ++i) ASSERT_EQ(picture.brightnessBuffer[i], 0) << i;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands.h"
-#include "player/player_context.h"
+#include "song/format.h"
 #include "sequencer/song_figures.h"
 #include "song_file.h"
 

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "player/player_context.h"
-#include "player/render_song.h"
+#include "engine/render_song.h"
 #include "sequencer/song_figures.h"
 #include "song_file.h"
 #include "wav_header.h"

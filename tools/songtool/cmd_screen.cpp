@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "commands.h"
-#include "player/player_context.h"
 #include "song_file.h"
 #include "visual/capture_console.h"
 #include "visual/frame_composer.h"
@@ -97,16 +97,18 @@ int runScreen(int argc, char** argv) {
     LoadedSong song;
     if (!loadSong("screen", options.songFile, song)) return 2;
 
-    gSong = song.view;
-    zeroFill(&gContext, sizeof gContext);
-    gContext.frameCount = options.frame - 1;
+    // The picture does not depend on the noise source's state: it borrows
+    // the source, seeds it for the frame and gives it back.
+    const auto picture = std::make_unique<Picture>();
+    NoiseSource noise{};
+    picture->frameCount = options.frame - 1;
     CaptureConsole console(static_cast<int32_t>(options.width), static_cast<int32_t>(options.rows));
-    drawScreen(console);
-    if (gContext.frameBytes == 0) {
+    drawScreen(*picture, console, song.view, noise);
+    if (picture->frameBytes == 0) {
         std::fprintf(stderr, "songtool screen: a window of fewer than two rows shows no picture\n");
-    } else if (gContext.consoleRows < options.rows) {
+    } else if (picture->consoleRows < options.rows) {
         std::fprintf(stderr, "songtool screen: only the top %u rows of the window fit the picture buffer\n",
-                     gContext.consoleRows);
+                     picture->consoleRows);
     }
 
     const std::string out = options.lines ? pictureRows(console.written, options.width) : console.written;

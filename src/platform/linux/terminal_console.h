@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "visual/console.h"
-#include "visual/frame_composer.h"
+#include "visual/picture.h"
 
 class TerminalConsole : public Console {
 public:

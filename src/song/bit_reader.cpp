@@ -1,4 +1,4 @@
-#include "sequencer/bit_reader.h"
+#include "song/bit_reader.h"
 
 uint32_t readBits(BitReader& reader, uint32_t n) {
     // Bytes are loaded one at a time and only when the held bits run short, so

@@ -1,0 +1,59 @@
+#include "engine/engine.h"
+
+#include "song/zero_fill.h"
+#include "synth/flush_to_zero.h"
+
+namespace {
+
+// One scheduler run: the note tracks play the channels, and the automation
+// ticks hand their targets to the vocoder buses.
+void runScheduler(Engine& engine) {
+    SynthEvents events{engine.synth};
+    advanceTracks(engine.sequencer, events);
+    for (uint32_t bus = 0; bus < kAutomationTrackCount; ++bus) {
+        takeBusTargets(engine.effects.vocoder, bus, engine.sequencer.busTargets[bus]);
+    }
+}
+
+}  // namespace
+
+void startEngine(Engine& engine, const SongView& song) {
+    // In the player the engine is zero because the program has just started;
+    // a tool or test that plays several songs on one engine clears it here.
+    zeroFill(&engine, sizeof engine);
+    engine.song = song;
+    enableFlushToZero();
+    buildAutomationTable(engine.sequencer.table, song);
+    setUpTracks(engine.sequencer, song);
+    setUpSynth(engine.synth, song);
+    setUpEffects(engine.effects, song);
+}
+
+// The order of one sample: the channels fill the send slots, the vocoder
+// adds its buses, the slots are folded to R, L, R, L, then chorus, echo and
+// reverberation feed one another through the slots, and the main slot is
+// scaled by the master level into the frame.
+uint32_t renderSample(Engine& engine) {
+    Synth& synth = engine.synth;
+    Effects& effects = engine.effects;
+    SendSlots& sends = synth.sends;
+    renderChannels(synth);
+    renderVocoder(effects.vocoder, vocoderToneSource(synth), synth.noise.sample, sends);
+    foldSends(sends);
+    renderChorus(effects.chorus, sends);
+    renderEcho(effects.echo, sends);
+    renderReverb(effects.reverb, sends);
+    return packOutput(sends, masterLevel(synth));
+}
+
+uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
+    Clock& clock = engine.sequencer.clock;
+    if (clock.songEnded != 0) return 0;
+    const uint32_t frames = byteLength / 4;
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (clock.samplesToNextEvent == 0) runScheduler(engine);
+        buffer[i] = renderSample(engine);
+        --clock.samplesToNextEvent;
+    }
+    return 0xFFFFFFFFu;
+}
