@@ -198,7 +198,8 @@ struct Compiler {
             if (!events.empty()) {
                 if (m.tick <= previous) {
                     reportError(diags, m.pos, "master levels follow each other in time; tick " + std::to_string(m.tick) +
-                                                  " is not after the one before");
+                                                  " (bar " + song.time.barBeat(m.tick) + ") is not after the one before (bar " +
+                                                  song.time.barBeat(previous) + ")");
                     continue;
                 }
                 events.back().delay = m.tick - previous;

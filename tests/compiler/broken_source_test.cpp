@@ -54,6 +54,8 @@ TEST(BrokenSource, EachFaultIsReportedWithItsPlaceAndNoImage) {
         {"master\n  at bar 1 level 1\nend\ntempo 120\n", "4:1", "'tempo' comes before the first time given in bars"},
         {"step 4 0\n", "1:8", "the step in ticks must be a whole number from 1"},
         {"arrange verse\n", "1:9", "unknown section 'verse'"},
+        {"meter 3/4\nmaster\n  at 0 level 1\n  at 2:2.5 level 1\n  at 60 level 2\nend\n", "5:3",
+         "tick 60 (bar 2:1.75) is not after the one before (bar 2:2.5)"},
         {"section s\n  track 0 0\nend\narrange s\n", "2:3", "a section holds tracks on one line each"},
         {"pattern c\n  lanes 0 1\n  C-4 E-4 G-4\nend\ntrack 0 0 c\n", "3:11", "a chord of more notes than the 2 lanes"},
         {"pattern c\n  lanes 1 2\n  Cm\nend\ntrack 0 0 c\n", "5:11", "plays on lanes starting with lane 1, not on lane 0"},
