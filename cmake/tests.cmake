@@ -27,3 +27,9 @@ endif()
 
 # The engine tests also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+
+# The measuring script on made-up recordings, and the built-in song against
+# its targets (python3 with numpy).
+add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/analyze_render_test.py)
+add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/song_targets.sh $<TARGET_FILE:songtool> ${CMAKE_BINARY_DIR})

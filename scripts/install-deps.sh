@@ -9,6 +9,8 @@ case "$kind" in
   play) ;;
   test)
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
+    # The song's levels and spectrum are checked by scripts/analyze-render.py.
+    packages+=(python3-numpy)
     # abc2midi and mftext make and list the MIDI files of the import test.
     packages+=(abcmidi)
     # Wine only runs the Windows player's check, which is skipped without it.

@@ -9,7 +9,6 @@ constexpr float kChorusDelay = 882.0f;
 constexpr float kEchoDelay = 22050.0f;
 constexpr float kEchoFeedback = 0.5f;
 constexpr float kEchoToReverb = 0.02f;
-constexpr float kMasterScale = 2000.0f;
 // The decay per sample is the float nearest 0.99999, raised to the power of
 // the line's prime in double: repeated float products would drift.
 constexpr double kReverbDecay = static_cast<float>(0.99999);
@@ -20,8 +19,6 @@ void setUpLine(DelayLine& line, uint8_t* storage, uint32_t bytes) {
     line.byteMask = bytes - 1;
     line.writeOffset = 0;
 }
-
-Quad pickLanes(Quad q, QuadBits order) { return __builtin_shuffle(q, order); }
 
 }  // namespace
 
@@ -58,19 +55,6 @@ void setUpReverb(Reverb& reverb, const SongView& song) {
     }
 }
 
-void foldSends(SendSlots& sends) {
-    // (r0 + r2) + (r1 + r3) and the same for the left, both at once: the
-    // pairs are {r0+r2, r1+r3, l0+l2, l1+l3}, and adding them crosswise
-    // leaves R, L, R, L in the right Quad. The effects below rely on that
-    // order: elements 0 and 2 are the right side, 1 and 3 the left.
-    for (SendSlot& slot : sends) {
-        const Quad low = __builtin_shuffle(slot.right, slot.left, QuadBits{0, 1, 4, 5});
-        const Quad high = __builtin_shuffle(slot.right, slot.left, QuadBits{2, 3, 6, 7});
-        const Quad pairs = low + high;
-        slot.right = pickLanes(pairs, QuadBits{0, 2, 0, 2}) + pickLanes(pairs, QuadBits{1, 3, 1, 3});
-    }
-}
-
 void renderChorus(Chorus& chorus, SendSlots& sends) {
     stepResonator(chorus.lfo, Quad{});
     const float m = kChorusDepth * chorus.lfo.real1[0];
@@ -104,14 +88,4 @@ void renderReverb(Reverb& reverb, SendSlots& sends) {
     }
     // Elements 0 and 2 return to the right, 1 and 3 to the left.
     sends[kSendMain].right += sum + pickLanes(sum, QuadBits{2, 3, 0, 1});
-}
-
-uint32_t packOutput(const SendSlots& sends, float masterLevel) {
-    const float gain = kMasterScale * masterLevel;
-    const Quad scaled = sends[kSendMain].right * gain;
-    const Quad clamped = quadMax(quadMin(scaled, splat(32767.0f)), splat(-32768.0f));
-    const QuadBits rounded = reinterpret_cast<QuadBits>(_mm_cvtps_epi32(reinterpret_cast<__m128>(clamped)));
-    const uint32_t right = static_cast<uint32_t>(rounded[0]);
-    const uint32_t left = static_cast<uint32_t>(rounded[1]);
-    return (right << 16) | (left & 0xFFFFu);
 }

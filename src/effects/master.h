@@ -3,6 +3,8 @@
 // send slots the channels and the vocoder have filled for this sample.
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "effects/delay_line.h"
 #include "song/song_view.h"
 #include "synth/kernels.h"
@@ -43,12 +45,40 @@ void setUpChorus(Chorus& chorus);
 void setUpEcho(Echo& echo);
 void setUpReverb(Reverb& reverb, const SongView& song);
 
-// Adds each slot's four right elements pairwise and the four left ones the
-// same way: afterwards the right Quad of every slot holds R, L, R, L.
-void foldSends(SendSlots& sends);
 void renderChorus(Chorus& chorus, SendSlots& sends);
 void renderEcho(Echo& echo, SendSlots& sends);
 void renderReverb(Reverb& reverb, SendSlots& sends);
+
+// The two small stages of every sample are inline, so that the engine's
+// sample loop makes no call for them.
+
+inline Quad pickLanes(Quad q, QuadBits order) { return __builtin_shuffle(q, order); }
+
+// Adds each slot's four right elements pairwise and the four left ones the
+// same way: afterwards the right Quad of every slot holds R, L, R, L.
+inline void foldSends(SendSlots& sends) {
+    // (r0 + r2) + (r1 + r3) and the same for the left, both at once: the
+    // pairs are {r0+r2, r1+r3, l0+l2, l1+l3}, and adding them crosswise
+    // leaves R, L, R, L in the right Quad. The effects below rely on that
+    // order: elements 0 and 2 are the right side, 1 and 3 the left.
+    for (SendSlot& slot : sends) {
+        const Quad low = __builtin_shuffle(slot.right, slot.left, QuadBits{0, 1, 4, 5});
+        const Quad high = __builtin_shuffle(slot.right, slot.left, QuadBits{2, 3, 6, 7});
+        const Quad pairs = low + high;
+        slot.right = pickLanes(pairs, QuadBits{0, 2, 0, 2}) + pickLanes(pairs, QuadBits{1, 3, 1, 3});
+    }
+}
+
 // The main slot scaled by 2,000 x the master level, clamped, rounded to
 // 16 bits: one stereo frame, low 16 bits left, high 16 bits right.
-uint32_t packOutput(const SendSlots& sends, float masterLevel);
+inline uint32_t packOutput(const SendSlots& sends, float masterLevel) {
+    constexpr float kMasterScale = 2000.0f;
+    const float gain = kMasterScale * masterLevel;
+    const Quad scaled = sends[kSendMain].right * gain;
+    const Quad clamped = quadMax(quadMin(scaled, splat(32767.0f)), splat(-32768.0f));
+    const QuadBits rounded = reinterpret_cast<QuadBits>(_mm_cvtps_epi32(reinterpret_cast<__m128>(clamped)));
+    const uint32_t right = static_cast<uint32_t>(rounded[0]);
+    const uint32_t left = static_cast<uint32_t>(rounded[1]);
+    return (right << 16) | (left & 0xFFFFu);
+}
+

@@ -32,8 +32,8 @@ void startEngine(Engine& engine, const SongView& song) {
 // The order of one sample: the channels fill the send slots, the vocoder
 // adds its buses, the slots are folded to R, L, R, L, then chorus, echo and
 // reverberation feed one another through the slots, and the main slot is
-// scaled by the master level into the frame.
-uint32_t renderSample(Engine& engine) {
+// scaled by the master level into the frame. Inline into the sample loop.
+[[gnu::always_inline]] inline uint32_t sampleInOrder(Engine& engine) {
     Synth& synth = engine.synth;
     Effects& effects = engine.effects;
     SendSlots& sends = synth.sends;
@@ -46,13 +46,15 @@ uint32_t renderSample(Engine& engine) {
     return packOutput(sends, masterLevel(synth));
 }
 
+uint32_t renderSample(Engine& engine) { return sampleInOrder(engine); }
+
 uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
     Clock& clock = engine.sequencer.clock;
     if (clock.songEnded != 0) return 0;
     const uint32_t frames = byteLength / 4;
     for (uint32_t i = 0; i < frames; ++i) {
         if (clock.samplesToNextEvent == 0) runScheduler(engine);
-        buffer[i] = renderSample(engine);
+        buffer[i] = sampleInOrder(engine);
         --clock.samplesToNextEvent;
     }
     return 0xFFFFFFFFu;

@@ -40,7 +40,16 @@ int findSection(const uint8_t* tag) {
 }
 
 // Fixed content lengths; 0 where the length varies with the song.
-constexpr uint32_t kFixedLength[kSectionCount] = {0, 0, 64, 64, 0, 0, 0, 51, 765, 22, 22, 22, 24, 0, 0, 144};
+constexpr uint32_t kFixedLength[kSectionCount] = {
+    0, 0,                                                     // SEQL PATT
+    4 * kAutomationColumns, 4 * kAutomationColumns,           // ABAS ASTP: a float per column
+    0, 0, 0,                                                  // AKEY SEGA SEGB
+    kPresetParams, kPresetCount * kPresetParams,              // PEXP PRST
+    kVocoderSettings, kVocoderSettings, kVocoderSettings,     // VEXP VOCA VOCB
+    4 * kReverbUnits,                                         // RVPR: a prime per line
+    0, 0,                                                     // MSGT GLYC
+    kGlyphCount * kGlyphEntryBytes};                          // GLYT
+static_assert(kFixedLength[kPRST] == 765 && kFixedLength[kGLYT] == 144);
 
 // What the container holds: where each section is and in which order.
 struct Container {
