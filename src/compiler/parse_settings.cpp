@@ -53,7 +53,7 @@ void stepCycle(ParseContext& cx, const SourceLine& line, std::vector<int64_t>& c
     }
     if (read.size() > kLongestCycle)
         cx.error(cx.at(line), "a cycle of steps holds at most " + std::to_string(kLongestCycle) + " steps");
-    if (read.size() + 1 == line.tokens.size()) cycle = read;
+    if (!read.empty() && read.size() + 1 == line.tokens.size()) cycle = read;
 }
 
 size_t parseSongStep(ParseContext& cx, const Lines& lines, size_t i) {

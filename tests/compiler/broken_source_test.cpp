@@ -53,6 +53,7 @@ TEST(BrokenSource, EachFaultIsReportedWithItsPlaceAndNoImage) {
         {"master\n  at 0 level 1\n  at 2:5 level 1\nend\n", "3:6", "'2:5' does not exist; bars count from 1 and beats from 1 to 4"},
         {"master\n  at bar 1 level 1\nend\ntempo 120\n", "4:1", "'tempo' comes before the first time given in bars"},
         {"step 4 0\n", "1:8", "the step in ticks must be a whole number from 1"},
+        {"step\nmaster\n  at bar 2 level 1\nend\n", "1:6", "missing the step in ticks"},
         {"arrange verse\n", "1:9", "unknown section 'verse'"},
         {"meter 3/4\nmaster\n  at 0 level 1\n  at 2:2.5 level 1\n  at 60 level 2\nend\n", "5:3",
          "tick 60 (bar 2:1.75) is not after the one before (bar 2:2.5)"},
