@@ -25,6 +25,17 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   target_link_libraries(bench embedded_song song_language player_core benchmark::benchmark)
 endif()
 
+# Hostile inputs and awkward targets for songtool, one table; its figures
+# (exit, seconds, peak memory per row) land in adversarial-report.txt.
+add_test(NAME adversarial_table
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/adversarial/run.sh ${CMAKE_BINARY_DIR}
+          ${CMAKE_BINARY_DIR}/adversarial-report.txt)
+set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600)
+
+# The player restores the terminal however it is stopped (tmux drives it).
+add_test(NAME terminal_restore COMMAND ${CMAKE_SOURCE_DIR}/tests/terminal/restore.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
 # The engine tests also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 
@@ -33,3 +44,8 @@ target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_so
 add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/analyze_render_test.py)
 add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/song_targets.sh $<TARGET_FILE:songtool> ${CMAKE_BINARY_DIR})
+
+# The speech encoder's tests need espeak-ng through the speech library.
+if(TARGET test_speech)
+  target_link_libraries(test_speech speech)
+endif()

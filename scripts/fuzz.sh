@@ -46,8 +46,11 @@ echo "fuzz.sh: fuzzing the song image reader for ${seconds}s (seed $seed)"
 echo "fuzz.sh: building the song compiler's fuzz target"
 mkdir -p "$out/compiler_seeds" "$out/compiler_corpus"
 "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/compiler_fuzz.cpp src/compiler/*.cpp "${song_sources[@]}" -o "$out/compiler_fuzz"
+  fuzz/compiler_fuzz.cpp src/compiler/*.cpp src/files/*.cpp "${song_sources[@]}" -o "$out/compiler_fuzz"
 cp song/*.txt song/examples/*.txt "$out/compiler_seeds/"
+# A song folder in one input (see fuzz/compiler_fuzz.cpp): a chain, a repeat and a cycle.
+printf 'include "a.txt"\ninclude "a.txt"\npattern p\n  C-4\nend\ntrack 0 0 p\n--- a.txt\ninclude "b.txt"\n--- b.txt\ninclude "a.txt"\ninclude "sub/../main.txt"\n' \
+  > "$out/compiler_seeds/includes.txt"
 
 echo "fuzz.sh: fuzzing the song compiler for ${seconds}s (seed $seed)"
 "$out/compiler_fuzz" "$out/compiler_corpus" "$out/compiler_seeds" \

@@ -11,5 +11,7 @@ cmake --build build/test -j"$(nproc)"
 scripts/fuzz.sh --image build/test/song.sgim
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 scripts/determinism.sh build/test
+# Three digit strings said through a bus in the speech layout, recognised by pocketsphinx.
+scripts/speech-check.py --songtool build/test/songtool --quick --min-digits 0.8
 scripts/build-windows.sh build/test
 scripts/check-windows-player.sh build/windows/player.exe

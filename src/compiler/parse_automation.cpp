@@ -133,6 +133,7 @@ size_t parseAutomation(ParseContext& cx, const Lines& lines, size_t open) {
 }
 
 size_t parseVocoder(ParseContext& cx, const Lines& lines, size_t open) {
+    if (lines[open].tokens.size() > 2 && lines[open].tokens[2].text == "layout") return parseVocoderLayout(cx, lines, open);
     size_t close = cx.blockEnd(lines, open, "vocoder block");
     const SourceLine& head = lines[open];
     if (head.tokens.size() < 2 || (head.tokens[1].text != "A" && head.tokens[1].text != "B")) {

@@ -48,6 +48,13 @@ public:
     SourcePos afterEnd(const SourceLine& line) const;
 
     void error(const SourcePos& p, const std::string& m) { reportError(diags, p, m); }
+    // Velocities are 0 to 127; an image may hold more (it plays them louder
+    // than full), so a source that says so compiles, with a warning.
+    void warnLoudVelocity(const SourcePos& p, int64_t velocity) {
+        if (velocity > 127)
+            reportWarning(diags, p, "velocity " + std::to_string(velocity) +
+                                        " is above 127, the full velocity; it plays louder than full");
+    }
 
     // Reports an incomplete statement when the line has fewer than `count` words.
     bool needTokens(const SourceLine& line, size_t count, const char* usage);
@@ -86,6 +93,7 @@ size_t parseSongVelocity(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseExponents(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseVocoderExponents(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseVocoderA(ParseContext& cx, const Lines& lines, size_t i);
+size_t parseVocoderLayout(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseVocoderB(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseReverbPrimes(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseSections(ParseContext& cx, const Lines& lines, size_t i);

@@ -121,6 +121,7 @@ size_t noteEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e
                 cx.error(cx.at(line, vt), "velocity " + vt.text + " is out of range; a velocity is 0 or more (127 is full)");
                 v = 0;
             }
+            cx.warnLoudVelocity(cx.at(line, vt), v);
             e.velocity = v;
             ++next;
         }
@@ -157,7 +158,8 @@ bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
         return true;
     }
     if (word == "velocity") {
-        cx.integerArg(line, 1, 0, 255, "the default velocity", def.velocity);
+        if (cx.integerArg(line, 1, 0, 255, "the default velocity", def.velocity))
+            cx.warnLoudVelocity(cx.at(line, line.tokens[1]), def.velocity);
         cx.extraTokens(line, 2);
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include "compiler/parse_context.h"
 #include "compiler/param_names.h"
+#include "compiler/vocoder_layouts.h"
 #include "song/song_view.h"
 
 namespace {
@@ -129,7 +130,8 @@ size_t parseMeter(ParseContext& cx, const Lines& lines, size_t i) {
 
 
 size_t parseSongVelocity(ParseContext& cx, const Lines& lines, size_t i) {
-    cx.integerArg(lines[i], 1, 0, 255, "the default velocity", cx.out.velocity);
+    if (cx.integerArg(lines[i], 1, 0, 255, "the default velocity", cx.out.velocity))
+        cx.warnLoudVelocity(cx.at(lines[i], lines[i].tokens[1]), cx.out.velocity);
     cx.extraTokens(lines[i], 2);
     return i + 1;
 }
@@ -140,6 +142,34 @@ size_t parseExponents(ParseContext& cx, const Lines& lines, size_t i) {
 
 size_t parseVocoderExponents(ParseContext& cx, const Lines& lines, size_t i) {
     return i + rawTable(cx, lines[i], cx.out.vocoderExponents, kVocoderTableSize, -128, 127);
+}
+
+// vocoder A layout NAME, or vocoder A layout B0 ... B21: the bus's band
+// layout, a named one or its 22 mantissa bytes.
+size_t parseVocoderLayout(ParseContext& cx, const Lines& lines, size_t i) {
+    const SourceLine& line = lines[i];
+    const std::string& bus = line.tokens[1].text;
+    if (bus != "A" && bus != "B") {
+        cx.error(cx.at(line, line.tokens[1]), "write 'vocoder A layout ...' or 'vocoder B layout ...'");
+        return i + 1;
+    }
+    RawTable& table = bus == "A" ? cx.out.vocoderA : cx.out.vocoderB;
+    const std::string& first = line.tokens.size() > 3 ? line.tokens[3].text : "";
+    if (line.tokens.size() == 4 && first.find_first_of("0123456789") != 0 && first[0] != '-') {
+        const VocoderLayout* layout = findVocoderLayout(first);
+        if (layout == nullptr) {
+            cx.error(cx.at(line, line.tokens[3]),
+                     "unknown layout '" + first + "'; write default, speech or the 22 mantissa bytes");
+            return i + 1;
+        }
+        cx.onlyOnce(table.given, cx.at(line), "the layout of vocoder " + bus);
+        table.pos = cx.at(line);
+        table.values.assign(layout->mantissas, layout->mantissas + kVocoderTableSize);
+        return i + 1;
+    }
+    SourceLine values = line;
+    values.tokens.erase(values.tokens.begin(), values.tokens.begin() + 2);
+    return i + rawTable(cx, values, table, kVocoderTableSize, -128, 127);
 }
 
 size_t parseVocoderA(ParseContext& cx, const Lines& lines, size_t i) {

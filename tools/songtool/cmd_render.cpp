@@ -17,6 +17,8 @@
 #include "commands.h"
 #include "engine/render_song.h"
 #include "sequencer/song_figures.h"
+#include "files/output_file.h"
+#include "options.h"
 #include "song_file.h"
 #include "wav_header.h"
 
@@ -32,8 +34,12 @@ const char kUsage[] =
     "\n"
     "  -o FILE      where to write; '-' writes to standard output\n"
     "  --raw        headerless PCM frames, left sample first\n"
-    "  --seconds N  stop after N seconds of audio (to the nearest frame)\n"
+    "  --seconds N  stop after N seconds of audio (to the nearest frame), N a\n"
+    "               plain decimal number such as 12 or 0.5\n"
     "  --help       this text\n";
+
+// Longer than the longest song the format allows (2^31 samples, 13.5 hours).
+constexpr double kMaxSeconds = 100000;
 
 struct Options {
     const char* songPath = nullptr;
@@ -43,22 +49,28 @@ struct Options {
     uint64_t frameLimit = 0;
 };
 
-// Returns 0 when the arguments are sound, else prints why and returns 2.
+// Returns -1 when the arguments are sound, else the exit status.
 int parseOptions(int argc, char** argv, Options& o) {
+    SeenOptions seen("render");
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
-            std::exit(0);
+            return 0;
         } else if (arg == "-o" && i + 1 < argc) {
+            if (seen.twice("-o")) return 2;
             o.outPath = argv[++i];
         } else if (arg == "--raw") {
+            if (seen.twice("--raw")) return 2;
             o.raw = true;
         } else if (arg == "--seconds" && i + 1 < argc) {
-            char* end = nullptr;
-            const double seconds = std::strtod(argv[++i], &end);
-            if (*argv[i] == '\0' || *end != '\0' || !(seconds >= 0.0) || seconds > 1e9) {
-                std::fprintf(stderr, "songtool render: --seconds needs a number of seconds, not '%s'\n", argv[i]);
+            if (seen.twice("--seconds")) return 2;
+            double seconds = 0;
+            if (!parseDecimal(argv[++i], kMaxSeconds, seconds)) {
+                std::fprintf(stderr,
+                             "songtool render: --seconds needs a plain decimal number of seconds from 0 to %.0f, "
+                             "not '%s'\n",
+                             kMaxSeconds, argv[i]);
                 return 2;
             }
             o.limited = true;
@@ -79,67 +91,8 @@ int parseOptions(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "songtool render: no output given (-o OUT.wav, or -o - for standard output)\n%s", kUsage);
         return 2;
     }
-    return 0;
+    return -1;
 }
-
-// The temporary file being written, removed if the user interrupts.
-char gTempPathOnInterrupt[4096];
-
-void removeTempAndExit(int signal) {
-    if (gTempPathOnInterrupt[0] != '\0') unlink(gTempPathOnInterrupt);
-    _exit(128 + signal);
-}
-
-// The output: standard output, or a temporary file beside the target that
-// takes the target's name only once everything is written.
-struct Output {
-    FILE* file = nullptr;
-    std::string tempPath;
-
-    bool open(const char* target) {
-        if (std::strcmp(target, "-") == 0) {
-            file = stdout;
-            return true;
-        }
-        tempPath = std::string(target) + ".XXXXXX";
-        const int fd = mkstemp(tempPath.data());
-        if (fd < 0) return false;
-        if (tempPath.size() < sizeof gTempPathOnInterrupt) {
-            std::memcpy(gTempPathOnInterrupt, tempPath.c_str(), tempPath.size() + 1);
-            std::signal(SIGINT, removeTempAndExit);
-            std::signal(SIGTERM, removeTempAndExit);
-        }
-        file = fdopen(fd, "wb");
-        if (file == nullptr) {
-            close(fd);
-            std::remove(tempPath.c_str());
-            return false;
-        }
-        return true;
-    }
-
-    bool commit(const char* target) {
-        if (file == stdout) return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-        const bool written = std::fclose(file) == 0;
-        file = nullptr;
-        // mkstemp makes the file private; give it the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(tempPath.c_str(), 0666 & ~mask);
-        if (written && std::rename(tempPath.c_str(), target) == 0) {
-            gTempPathOnInterrupt[0] = '\0';
-            return true;
-        }
-        std::remove(tempPath.c_str());
-        return false;
-    }
-
-    void discard() {
-        if (file == nullptr || file == stdout) return;
-        std::fclose(file);
-        std::remove(tempPath.c_str());
-    }
-};
 
 void showProgress(uint64_t done, uint64_t total) {
     constexpr int kWidth = 40;
@@ -154,14 +107,21 @@ void showProgress(uint64_t done, uint64_t total) {
 
 int runRender(int argc, char** argv) {
     Options o;
-    if (int status = parseOptions(argc, argv, o); status != 0) return status;
+    if (int status = parseOptions(argc, argv, o); status >= 0) return status;
 
     LoadedSong loaded;
     if (!loadSong("render", o.songPath, loaded)) return 2;
     const SongView& song = loaded.view;
 
-    const SongFigures figures = songFigures(song);
-    uint64_t total = figures.frames;
+    // The sequencer runs only as far as the frames asked for: the length of
+    // the whole song matters only when all of it is rendered.
+    const SongFigures figures = songFigures(song, o.limited ? o.frameLimit : kFollowedSamples);
+    if (!figures.complete && !o.limited) {
+        std::fprintf(stderr, "songtool render: the song plays longer than %.0f s, the furthest songtool follows "
+                             "it; give --seconds\n", static_cast<double>(kFollowedSamples) / kSampleRate);
+        return 2;
+    }
+    uint64_t total = figures.complete ? figures.frames : o.frameLimit;
     if (o.limited && o.frameLimit < total) total = o.frameLimit;
     if (!o.raw && total > kMaxWavFrames) {
         std::fprintf(stderr, "songtool render: %llu frames do not fit in a WAVE file; use --raw or --seconds\n",
@@ -169,15 +129,14 @@ int runRender(int argc, char** argv) {
         return 2;
     }
 
-    Output out;
-    if (!out.open(o.outPath)) {
-        std::fprintf(stderr, "songtool render: cannot create a file beside %s: %s\n", o.outPath, std::strerror(errno));
-        return 1;
-    }
+    OutputFile out("songtool render");
+    std::vector<std::string> inputs;
+    if (o.songPath != nullptr) inputs.push_back(o.songPath);
+    if (!out.open(o.outPath, inputs)) return 1;
     bool ok = true;
     if (!o.raw) {
         const auto header = wavHeader(static_cast<uint32_t>(total));
-        ok = std::fwrite(header.data(), 1, header.size(), out.file) == header.size();
+        ok = out.write(header.data(), header.size());
     }
 
     const bool progress = isatty(STDERR_FILENO) != 0;
@@ -187,7 +146,7 @@ int runRender(int argc, char** argv) {
     if (ok && total > 0) {
         renderSong(song, [&](const uint32_t* frames, uint32_t count) {
             const uint32_t take = total - written < count ? static_cast<uint32_t>(total - written) : count;
-            if (std::fwrite(frames, 4, take, out.file) != take) {
+            if (!out.write(frames, size_t{4} * take)) {
                 ok = false;
                 return false;
             }
@@ -210,15 +169,15 @@ int runRender(int argc, char** argv) {
                      static_cast<unsigned long long>(written), static_cast<unsigned long long>(total));
         return 1;
     }
-    if (!ok || !out.commit(o.outPath)) {
-        const int error = errno;
-        out.discard();
-        std::fprintf(stderr, "songtool render: writing %s failed: %s\n", o.outPath, std::strerror(error));
-        return 1;
-    }
+    if (!ok || !out.commit()) return 1;
     const double seconds = static_cast<double>(written) / kSampleRate;
-    std::fprintf(stderr, "%llu frames (%.2f s) of a %.2f s song, rendered at %.1fx real time\n",
-                 static_cast<unsigned long long>(written), seconds, figures.seconds,
-                 elapsed > 0 ? seconds / elapsed : 0.0);
+    if (figures.complete) {
+        std::fprintf(stderr, "%llu frames (%.2f s) of a %.2f s song, rendered at %.1fx real time\n",
+                     static_cast<unsigned long long>(written), seconds, figures.seconds,
+                     elapsed > 0 ? seconds / elapsed : 0.0);
+    } else {
+        std::fprintf(stderr, "%llu frames (%.2f s) of the song, rendered at %.1fx real time\n",
+                     static_cast<unsigned long long>(written), seconds, elapsed > 0 ? seconds / elapsed : 0.0);
+    }
     return 0;
 }

@@ -8,3 +8,4 @@ int runScreen(int argc, char** argv);
 int runCompile(int argc, char** argv);
 int runDecompile(int argc, char** argv);
 int runImport(int argc, char** argv);
+int runSpeak(int argc, char** argv);
