@@ -236,7 +236,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     const double asked = 60e6 / midi.tempo;
     const int64_t stepTicks = std::max<int64_t>(1, std::llround(stepTicksOfTempo(asked)));
     const double tempo = tempoOfStep(static_cast<double>(stepTicks));
-    const double stepMs = static_cast<double>(stepTicks) * kNoteTickSamples * 1000.0 / kSampleRate;
+    const double stepMs = static_cast<double>(stepTicks) * kSamplesPerNoteTick * 1000.0 / kSampleRate;
 
     // Quantise, then give every channel's notes to voices: the first voice free at each start.
     std::map<int, std::vector<std::vector<PlacedNote>>> voices;  // channel -> voices

@@ -36,9 +36,9 @@ std::string MusicalTime::barBeat(int64_t ticks) const {
     return text;
 }
 
-double tempoOfStep(double ticks) { return kSampleRate * 60.0 / (4.0 * ticks * kNoteTickSamples); }
+double tempoOfStep(double ticks) { return kSampleRate * 60.0 / (4.0 * ticks * kSamplesPerNoteTick); }
 
-double stepTicksOfTempo(double bpm) { return kSampleRate * 60.0 / (4.0 * bpm * kNoteTickSamples); }
+double stepTicksOfTempo(double bpm) { return kSampleRate * 60.0 / (4.0 * bpm * kSamplesPerNoteTick); }
 
 std::vector<int64_t> cycleFor(double ticks) {
     for (int length = 1; length <= 8; ++length) {
@@ -58,5 +58,5 @@ std::vector<int64_t> cycleFor(double ticks) {
 }
 
 int64_t automationTickOf(int64_t noteTicks) {
-    return static_cast<int64_t>(std::nearbyint(static_cast<double>(noteTicks) * kNoteTickSamples / kAutomationTickSamples));
+    return static_cast<int64_t>(std::nearbyint(static_cast<double>(noteTicks) * kSamplesPerNoteTick / kSamplesPerAutomationTick));
 }

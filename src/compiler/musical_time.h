@@ -11,8 +11,8 @@
 
 // Samples per tick, as the sequencer counts them: 44,100 Hz divided by the
 // tick rate (32 for the note tracks, 40 for the vocoder automation), truncated.
-constexpr double kNoteTickSamples = kNoteTick;
-constexpr double kAutomationTickSamples = kAutomationTick;
+constexpr double kSamplesPerNoteTick = kNoteTick;
+constexpr double kSamplesPerAutomationTick = kAutomationTick;
 
 struct MusicalTime {
     std::vector<int64_t> cycle{4};  // ticks of consecutive steps, repeating

@@ -88,7 +88,7 @@ void segmentLine(ParseContext& cx, const SourceLine& line, std::vector<SegmentDe
             cx.integerArg(line, k + 1, 1, kMaxTicks, "the hold in ticks", s.first);
         } else if (t.text == "at") {
             s.kind = SegmentKind::At;
-            words = 1 + cx.timeArg(line, k + 1, kAutomationTickSamples, s.first);
+            words = 1 + cx.timeArg(line, k + 1, kSamplesPerAutomationTick, s.first);
         } else if (t.text == "rows") {
             s.kind = SegmentKind::Rows;
             rowRange(cx, line, k + 1, s);
@@ -118,7 +118,7 @@ size_t parseMaster(ParseContext& cx, const Lines& lines, size_t open) {
         }
         MasterEvent e;
         e.pos = cx.at(line);
-        cx.timeArg(line, 1, kNoteTickSamples, e.tick);
+        cx.timeArg(line, 1, kSamplesPerNoteTick, e.tick);
         cx.extraTokens(line, cx.paramValue(line, 2 + timeWords, kMasterLevelParam, e.level));
         cx.out.master.push_back(e);
     }

@@ -141,7 +141,7 @@ size_t ParseContext::timeArg(const SourceLine& line, size_t index, double sample
     if (ok && bar >= 1 && bar <= kLastBar && beat >= 1 && beat < static_cast<double>(time.beatsPerBar + 1)) {
         this->out.barTimeUsed = true;
         int64_t ticks = time.ticksAt(bar, beat);
-        out = samplesPerTick == kNoteTickSamples ? ticks : automationTickOf(ticks);
+        out = samplesPerTick == kSamplesPerNoteTick ? ticks : automationTickOf(ticks);
         return taken;
     }
     if (ok) {

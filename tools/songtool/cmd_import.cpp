@@ -9,6 +9,7 @@
 #include "file_arguments.h"
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
+#include "files/output_file.h"
 
 namespace {
 

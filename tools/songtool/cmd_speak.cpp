@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "files/output_file.h"
 #include "compiler/compile_file.h"
 #include "compiler/note_names.h"
 #include "speech/speech_encoder.h"
