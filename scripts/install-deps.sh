@@ -17,6 +17,8 @@ case "$kind" in
     packages+=(python3-numpy)
     # The same-bytes check compares what player.exe plays with python3.
     packages+=(python3)
+    # abc2midi and mftext make and list the MIDI files of the import test.
+    packages+=(abcmidi)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;

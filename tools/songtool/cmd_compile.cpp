@@ -42,7 +42,8 @@ int runCompile(int argc, char** argv) {
         }
     }
     if (input.empty() || output.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, "songtool compile: missing %s\n%s",
+                     input.empty() ? "the song source to compile" : "-o SONG.sgim, the image to write", kUsage);
         return 2;
     }
     SongTables tables;

@@ -9,6 +9,7 @@
 
 #include "files/output_file.h"
 #include "commands.h"
+#include "files/output_file.h"
 #include "compiler/compile_file.h"
 #include "compiler/note_names.h"
 #include "speech/speech_encoder.h"

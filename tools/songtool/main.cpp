@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"screen", runScreen, "screen [SONG.sgim] --size WxH --frame F   one console picture"},
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
     {"decompile", runDecompile, "decompile SONG.sgim           print the source of an image"},
+    {"import", runImport, "import SONG.mid -o SONG.txt    write a MIDI file as song source"},
     {"speak", runSpeak, "speak \"TEXT\" -o SPEECH.txt    song source in which a vocoder bus says the text"},
     {"audition", runAudition, "audition INSTRUMENT [NOTE...]  hear one instrument of a song (--all: each)"},
     {"play", runPlay, "play [SONG.txt|SONG.sgim]     play a song on the audio device (--watch, keys)"},

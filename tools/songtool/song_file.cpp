@@ -5,6 +5,18 @@
 #include "files/bounded_read.h"
 #include "song/song_image.h"
 
+namespace {
+
+// Song source is text: printable characters, blanks and line breaks only.
+bool looksLikeSource(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    for (uint8_t b : bytes)
+        if (b < 0x20 && b != '\n' && b != '\r' && b != '\t') return false;
+    return true;
+}
+
+}  // namespace
+
 bool loadSong(const char* command, const char* path, LoadedSong& out) {
     if (path == nullptr) {
         out.name = "built-in";
@@ -19,6 +31,11 @@ bool loadSong(const char* command, const char* path, LoadedSong& out) {
     }
     std::vector<std::string> errors;
     if (!readSongImage(out.bytes.data(), out.bytes.size(), path, out.view, errors)) {
+        if (looksLikeSource(out.bytes)) {
+            std::fprintf(stderr, "songtool %s: %s is song source, not an image; compile it first: songtool compile %s -o SONG.sgim\n",
+                         command, path, path);
+            return false;
+        }
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         if (errors.empty()) std::fprintf(stderr, "%s: not a usable song image\n", path);
         return false;
