@@ -71,7 +71,8 @@ void BM_Stage(benchmark::State& state) {
 void channelSection(Engine& e) { renderChannels(e.synth); }
 
 void vocoderSection(Engine& e) {
-    renderVocoder(e.effects.vocoder, vocoderToneSource(e.synth), e.synth.noise.sample, e.synth.sends);
+    renderVocoder(e.effects.vocoder, vocoderToneSource(e.synth), e.synth.noise.sample, e.synth.mutes,
+                  e.synth.sends);
 }
 
 void masterSection(Engine& e) {

@@ -1,13 +1,17 @@
 # Fails when a source under src/ includes a header of a layer above its own.
 # Layers, lowest first; a folder may include its own layer and those below.
 #   0 song            the image format
+#   0 files           reading and writing outside files
 #   1 compiler        the song language
 #   1 sequencer synth effects engine   the engine
 #   2 visual          the picture
 #   3 player platform the program
+#   4 speech          words for the vocoder buses, over the language and the player
 # The compiler and the engine stand side by side: neither includes the other.
 # Run with -DSOURCE_DIR=<project> [-DSTAMP=<file written on success>].
 set(rank_song 0)
+set(rank_files 0)
+set(group_files files)
 set(rank_compiler 1)
 set(rank_sequencer 1)
 set(rank_synth 1)
@@ -17,6 +21,7 @@ set(rank_wide 1)
 set(rank_visual 2)
 set(rank_player 3)
 set(rank_platform 3)
+set(rank_speech 4)
 set(group_compiler language)
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)

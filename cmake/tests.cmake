@@ -25,11 +25,40 @@ if(BENCH_SOURCES AND benchmark_FOUND)
   target_link_libraries(bench embedded_song song_language player_core benchmark::benchmark)
 endif()
 
+# Hostile inputs and awkward targets for songtool, one table; its figures
+# (exit, seconds, peak memory per row) land in adversarial-report.txt.
+add_test(NAME adversarial_table
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/adversarial/run.sh ${CMAKE_BINARY_DIR}
+          ${CMAKE_BINARY_DIR}/adversarial-report.txt)
+set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600)
+
+# The player restores the terminal however it is stopped (tmux drives it).
+add_test(NAME terminal_restore COMMAND ${CMAKE_SOURCE_DIR}/tests/terminal/restore.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
 # The engine tests also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+
+# songtool's tests decode what it writes.
+if(TARGET test_songtool)
+  target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
+endif()
 
 # The measuring script on made-up recordings, and the built-in song against
 # its targets (python3 with numpy).
 add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/analyze_render_test.py)
 add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/song_targets.sh $<TARGET_FILE:songtool> ${CMAKE_BINARY_DIR})
+
+# The speech encoder's tests need espeak-ng through the speech library.
+if(TARGET test_speech)
+  target_link_libraries(test_speech speech)
+endif()
+
+# Random song images for the scripts that compare renders between builds.
+add_executable(random_images ${CMAKE_SOURCE_DIR}/tests/random_images.cpp ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+target_include_directories(random_images PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(random_images song_format)
+
+# The Linux player's own pieces that need no device.
+target_sources(test_player PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/done_event.cpp)

@@ -3,6 +3,8 @@
 # real time, the stages of one frame; the whole song on each vector path,
 # SSE2, AVX2 and AVX-512), the wall time of `songtool render` of
 # the built-in song by hyperfine, and its peak memory.
+# Then the sizes of the Linux and Windows players, and the Linux player's peak
+# memory while it plays the whole song.
 # Usage: scripts/bench.sh [BUILD_DIR]   (default build/bench, a Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,3 +36,19 @@ fi
 echo
 echo "== peak memory of songtool render"
 /usr/bin/time -v "$build/songtool" render -o "$out/song.wav" 2>&1 | grep -E 'Maximum resident set size'
+
+echo
+echo "== sizes of the players"
+cmake --build "$build" -j2 --target player >/dev/null
+echo "Linux player: $(stat -c %s "$build/player") bytes"
+if command -v x86_64-w64-mingw32-g++ >/dev/null; then
+  scripts/build-windows.sh "$build" >/dev/null
+  echo "Windows player.exe: $(stat -c %s build/windows/player.exe) bytes (at most 65,536)"
+else
+  echo "Windows player.exe: SKIPPED, the mingw-w64 compiler is not installed"
+fi
+
+echo
+echo "== peak memory of the Linux player playing the whole song (ALSA into a file; at most 4,096 KB)"
+printf 'pcm.!default { type file; slave.pcm { type null }; file "%s"; format "raw" }\n' "$out/played.raw" >"$out/alsa.conf"
+ALSA_CONFIG_PATH="$out/alsa.conf" /usr/bin/time -v "$build/player" 2>&1 >/dev/null | grep -E 'Maximum resident set size'

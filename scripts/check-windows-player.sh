@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${1:-build/windows/player.exe}
-wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || true)
-if [ -z "$wine" ]; then
+if ! scripts/wine-run.sh --available; then
   echo "SKIPPED: Windows player under Wine: wine64 is not installed and could not be"
   exit 0
 fi
@@ -14,9 +13,7 @@ prefix=$(dirname "$exe")/wineprefix
 mkdir -p "$prefix"
 output=$prefix/output.txt
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$(realpath "$prefix")" WINEDEBUG=-all \
-  WINEDLLOVERRIDES="winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv,mscoree,mshtml=d" \
-  timeout 300 "$wine" "$exe" >"$output" 2>/dev/null
+scripts/wine-run.sh "$prefix" "$exe" >"$output" 2>/dev/null
 status=$?
 set -e
 if ! cmp -s "$output" <(printf 'error:povw') || [ $status -ne 0 ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets over the song image reader and over the song
-# compiler with clang's libFuzzer and the address and undefined-behaviour
+# Builds the fuzz targets over the song image reader, the song compiler and
+# the MIDI importer with clang's libFuzzer and the address and undefined-behaviour
 # sanitizers, and runs each for a short, seeded while. Fails on any crash,
 # sanitizer report or broken round trip.
 #
@@ -46,11 +46,30 @@ echo "fuzz.sh: fuzzing the song image reader for ${seconds}s (seed $seed)"
 echo "fuzz.sh: building the song compiler's fuzz target"
 mkdir -p "$out/compiler_seeds" "$out/compiler_corpus"
 "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/compiler_fuzz.cpp src/compiler/*.cpp "${song_sources[@]}" -o "$out/compiler_fuzz"
+  fuzz/compiler_fuzz.cpp src/compiler/*.cpp src/files/*.cpp "${song_sources[@]}" -o "$out/compiler_fuzz"
 cp song/*.txt song/examples/*.txt "$out/compiler_seeds/"
+# A song folder in one input (see fuzz/compiler_fuzz.cpp): a chain, a repeat and a cycle.
+printf 'include "a.txt"\ninclude "a.txt"\npattern p\n  C-4\nend\ntrack 0 0 p\n--- a.txt\ninclude "b.txt"\n--- b.txt\ninclude "a.txt"\ninclude "sub/../main.txt"\n' \
+  > "$out/compiler_seeds/includes.txt"
 
 echo "fuzz.sh: fuzzing the song compiler for ${seconds}s (seed $seed)"
 "$out/compiler_fuzz" "$out/compiler_corpus" "$out/compiler_seeds" \
   -seed="$seed" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$out/artifacts/compiler-"
+echo "fuzz.sh: building the MIDI importer's fuzz target"
+mkdir -p "$out/midi_seeds" "$out/midi_corpus"
+"$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  fuzz/midi_import_fuzz.cpp src/compiler/*.cpp "${song_sources[@]}" -o "$out/midi_import_fuzz"
+if command -v abc2midi >/dev/null; then
+  for abc in /usr/share/doc/abcmidi/examples/*.abc; do
+    abc2midi "$abc" -o "$out/midi_seeds/$(basename "$abc" .abc).mid" >/dev/null 2>&1 || true
+  done
+fi
+printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x3c\0\0\xff\x2f\0\0' \
+  >"$out/midi_seeds/one_note.mid"
+
+echo "fuzz.sh: fuzzing the MIDI importer for ${seconds}s (seed $seed)"
+"$out/midi_import_fuzz" "$out/midi_corpus" "$out/midi_seeds" \
+  -seed="$seed" -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$out/artifacts/midi-"
 echo "fuzz.sh: no crash"

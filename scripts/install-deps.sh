@@ -3,14 +3,22 @@
 # Usage: scripts/install-deps.sh play|test|bench
 set -euo pipefail
 kind=${1:-test}
-packages=(build-essential cmake pkg-config libasound2-dev)
+packages=(build-essential cmake pkg-config libasound2-dev libespeak-ng-dev espeak-ng-data libsndfile1-dev libsamplerate0-dev)
 optional=()
 case "$kind" in
   play) ;;
   test)
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64)
+    # The speech check: a recogniser, its model, espeak-ng's own program and sox.
+    packages+=(pocketsphinx pocketsphinx-en-us libpocketsphinx-dev espeak-ng sox python3)
+    # The adversarial table measures with time; the terminal test drives tmux.
+    packages+=(time tmux)
     # The song's levels and spectrum are checked by scripts/analyze-render.py.
     packages+=(python3-numpy)
+    # The same-bytes check compares what player.exe plays with python3.
+    packages+=(python3)
+    # abc2midi and mftext make and list the MIDI files of the import test.
+    packages+=(abcmidi)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, then cross-builds the Windows player
-# and checks it under Wine.
+# and checks it under Wine, and checks that Clang and Windows builds render
+# the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -11,5 +12,8 @@ cmake --build build/test -j"$(nproc)"
 scripts/fuzz.sh --image build/test/song.sgim
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 scripts/determinism.sh build/test
+# Three digit strings said through a bus in the speech layout, recognised by pocketsphinx.
+scripts/speech-check.py --songtool build/test/songtool --quick --min-digits 0.8
 scripts/build-windows.sh build/test
 scripts/check-windows-player.sh build/windows/player.exe
+scripts/same-bytes.sh build/test

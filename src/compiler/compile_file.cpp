@@ -26,32 +26,18 @@ bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTa
     return true;
 }
 
-bool compileAndReport(const std::string& path, SongTables& tables, std::vector<uint8_t>& image, int& errorCount) {
+bool compileAndReport(const std::string& path, SongTables& tables, std::vector<uint8_t>& image, int& errorCount,
+                      std::vector<std::string>* filesRead) {
     Diagnostics diags;
-    bool ok = compileSongFile(path, fileLoader(), tables, image, diags);
+    const SourceLoader files = fileLoader();
+    const SourceLoader loader = [&](const std::string& name, std::string& text) {
+        if (filesRead) filesRead->push_back(name);
+        return files(name, text);
+    };
+    bool ok = compileSongFile(path, loader, tables, image, diags);
     for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+    const std::string more = unshownDiagnostics(diags);
+    if (!more.empty()) std::fprintf(stderr, "%s: %s\n", path.c_str(), more.c_str());
     errorCount = diags.errorCount;
     return ok;
-}
-
-bool writeBytesToFile(const std::string& path, const uint8_t* data, size_t size, std::string& error) {
-    const std::string temporary = path + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    const int savedErrno = errno;
-    if (std::fclose(f) != 0 || !written) {
-        error = std::strerror(written ? errno : savedErrno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }

@@ -9,16 +9,10 @@
 #include "song/song_tables.h"
 
 // Parses and compiles; `tables` and `image` are filled only when there is no error.
-// Compiles and prints every error and warning to standard error.
-bool compileAndReport(const std::string& path, SongTables& tables, std::vector<uint8_t>& image, int& errorCount);
-
-// Writes the bytes to a file through a temporary file beside it, so that a
-// failed write never leaves a half image where a good file stood. False, with
-// the reason in `error` and the target untouched, when it cannot.
-bool writeBytesToFile(const std::string& path, const uint8_t* data, size_t size, std::string& error);
-inline bool writeBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    return writeBytesToFile(path, bytes.data(), bytes.size(), error);
-}
+// Compiles and prints every error and warning to standard error. `filesRead`,
+// when given, receives every source file read (the main file and its includes).
+bool compileAndReport(const std::string& path, SongTables& tables, std::vector<uint8_t>& image, int& errorCount,
+                      std::vector<std::string>* filesRead = nullptr);
 
 bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTables& tables,
                      std::vector<uint8_t>& image, Diagnostics& diags);

@@ -78,16 +78,17 @@ void rowRange(ParseContext& cx, const SourceLine& line, size_t k, SegmentDef& s)
 }
 
 void segmentLine(ParseContext& cx, const SourceLine& line, std::vector<SegmentDef>& segments) {
-    for (size_t k = 0; k < line.tokens.size(); k += 2) {
+    for (size_t k = 0; k < line.tokens.size();) {
         const Token& t = line.tokens[k];
         SegmentDef s;
         s.pos = cx.at(line, t);
+        size_t words = 2;
         if (t.text == "hold") {
             s.kind = SegmentKind::Hold;
             cx.integerArg(line, k + 1, 1, kMaxTicks, "the hold in ticks", s.first);
         } else if (t.text == "at") {
             s.kind = SegmentKind::At;
-            cx.timeArg(line, k + 1, kAutomationTickSamples, s.first);
+            words = 1 + cx.timeArg(line, k + 1, kSamplesPerAutomationTick, s.first);
         } else if (t.text == "rows") {
             s.kind = SegmentKind::Rows;
             rowRange(cx, line, k + 1, s);
@@ -96,6 +97,7 @@ void segmentLine(ParseContext& cx, const SourceLine& line, std::vector<SegmentDe
             return;
         }
         segments.push_back(s);
+        k += words;
     }
 }
 
@@ -108,14 +110,16 @@ size_t parseMaster(ParseContext& cx, const Lines& lines, size_t open) {
     cx.extraTokens(lines[open], 1);
     for (size_t i = open + 1; i < close; ++i) {
         const SourceLine& line = lines[i];
-        if (line.isText || line.tokens.size() < 3 || line.tokens[0].text != "at" || line.tokens[2].text != "level") {
+        size_t timeWords = line.isText || line.tokens.size() < 3 ? 1 : line.tokens[1].text == "bar" ? 2 : 1;
+        if (line.isText || line.tokens.size() < 2 + timeWords || line.tokens[0].text != "at" ||
+            line.tokens[1 + timeWords].text != "level") {
             cx.error(cx.at(line), "a master line reads: at TICK level VALUE");
             continue;
         }
         MasterEvent e;
         e.pos = cx.at(line);
-        cx.timeArg(line, 1, kNoteTickSamples, e.tick);
-        cx.extraTokens(line, cx.paramValue(line, 3, kMasterLevelParam, e.level));
+        cx.timeArg(line, 1, kSamplesPerNoteTick, e.tick);
+        cx.extraTokens(line, cx.paramValue(line, 2 + timeWords, kMasterLevelParam, e.level));
         cx.out.master.push_back(e);
     }
     return close + 1;
@@ -129,6 +133,7 @@ size_t parseAutomation(ParseContext& cx, const Lines& lines, size_t open) {
 }
 
 size_t parseVocoder(ParseContext& cx, const Lines& lines, size_t open) {
+    if (lines[open].tokens.size() > 2 && lines[open].tokens[2].text == "layout") return parseVocoderLayout(cx, lines, open);
     size_t close = cx.blockEnd(lines, open, "vocoder block");
     const SourceLine& head = lines[open];
     if (head.tokens.size() < 2 || (head.tokens[1].text != "A" && head.tokens[1].text != "B")) {

@@ -111,21 +111,49 @@ size_t ParseContext::paramValue(const SourceLine& line, size_t k, int index, Par
     return k + 1;
 }
 
-bool ParseContext::timeArg(const SourceLine& line, size_t index, double samplesPerTick, int64_t& out) {
+size_t ParseContext::timeArg(const SourceLine& line, size_t index, double samplesPerTick, int64_t& out) {
     if (index >= line.tokens.size()) {
         error(afterEnd(line), "missing time");
-        return false;
+        return 1;
     }
     const Token& t = line.tokens[index];
-    if (parseInteger(t.text, out) && out >= 0 && out <= kMaxTicks) return true;
+    if (parseInteger(t.text, out) && out >= 0 && out <= kMaxTicks) return 1;
     double seconds;
     std::string unit;
     if (parseNumberWithUnit(t.text, seconds, unit) && unit == "s" && seconds >= 0 && seconds < 1e6) {
-        out = static_cast<int64_t>(std::nearbyint(seconds * 44100.0 / samplesPerTick));
-        return true;
+        out = static_cast<int64_t>(std::nearbyint(seconds * kSampleRate / samplesPerTick));
+        return 1;
     }
-    error(at(line, t), "a time is a whole number of ticks from 0 or seconds like 12.5s, not '" + t.text + "'");
-    return false;
+    // Bars and beats count note ticks; the automation takes the nearest of its
+    // own ticks at the same sample, so both tracks meet where the music does.
+    int64_t bar = 0;
+    double beat = 1;
+    size_t taken = 1;
+    bool ok = false;
+    if (t.text == "bar") {
+        taken = 2;
+        ok = index + 1 < line.tokens.size() && parseInteger(line.tokens[index + 1].text, bar);
+    } else if (size_t colon = t.text.find(':'); colon != std::string::npos) {
+        ok = parseInteger(t.text.substr(0, colon), bar) && parseNumberWithUnit(t.text.substr(colon + 1), beat, unit) &&
+             unit.empty();
+    }
+    const MusicalTime& time = this->out.time;
+    if (ok && bar >= 1 && bar <= kLastBar && beat >= 1 && beat < static_cast<double>(time.beatsPerBar + 1)) {
+        this->out.barTimeUsed = true;
+        int64_t ticks = time.ticksAt(bar, beat);
+        out = samplesPerTick == kSamplesPerNoteTick ? ticks : automationTickOf(ticks);
+        return taken;
+    }
+    if (ok) {
+        std::string written = taken == 2 ? "bar " + line.tokens[index + 1].text : t.text;
+        error(at(line, t), "'" + written + "' does not exist; bars count from 1 and beats from 1 to " +
+                               std::to_string(time.beatsPerBar) + " (before " + std::to_string(time.beatsPerBar + 1) +
+                               ")");
+        return taken;
+    }
+    error(at(line, t), "a time is a whole number of ticks from 0, seconds like 12.5s, a bar like 'bar 33' or a bar "
+                       "and beat like 33:3, not '" + t.text + "'");
+    return taken;
 }
 
 bool ParseContext::floatArg(const SourceLine& line, size_t index, uint32_t& bits) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/musical_time.h"
 #include "compiler/song_source.h"
 #include "compiler/source_lines.h"
 #include "song/format.h"
@@ -17,15 +18,13 @@ constexpr int64_t kMaxStepTicks = 32766;       // the longest delay one event ca
 constexpr int64_t kLastRow = kAutomationRows - 1;  // vocoder automation rows run 0 to 1878
 constexpr int64_t kMaxRepeat = 65535;          // a pattern reference repeats at most this often
 constexpr int64_t kMaxTicks = 100000000;       // a time or hold beyond this is a typo, not a song
+constexpr int64_t kLastBar = 100000;
+constexpr size_t kLongestCycle = 16;           // steps in one `step 4 4 5` cycle
 constexpr int kLastPreset = kPresetCount - 1;   // instruments take presets 0 to 14
 constexpr int kLastLoadablePreset = (1 << kPresetIndexBits) - 1;  // `load 15` loads preset 0, as the synthesizer wraps
 constexpr int kLaneCount = kLanesPerChannel;
 constexpr int kBandCount = kAutomationColumns;
 constexpr int kLastGlyphCode = kGlyphCount - 1;
-
-// Samples per tick, as the sequencer counts them (see song/format.h).
-constexpr double kNoteTickSamples = kNoteTick;
-constexpr double kAutomationTickSamples = kAutomationTick;
 
 using Lines = std::vector<SourceLine>;
 
@@ -49,6 +48,13 @@ public:
     SourcePos afterEnd(const SourceLine& line) const;
 
     void error(const SourcePos& p, const std::string& m) { reportError(diags, p, m); }
+    // Velocities are 0 to 127; an image may hold more (it plays them louder
+    // than full), so a source that says so compiles, with a warning.
+    void warnLoudVelocity(const SourcePos& p, int64_t velocity) {
+        if (velocity > 127)
+            reportWarning(diags, p, "velocity " + std::to_string(velocity) +
+                                        " is above 127, the full velocity; it plays louder than full");
+    }
 
     // Reports an incomplete statement when the line has fewer than `count` words.
     bool needTokens(const SourceLine& line, size_t count, const char* usage);
@@ -68,8 +74,10 @@ public:
 
     // PARAM VALUE [UNIT] or PARAM byte N, starting at word `k`; returns the next word.
     size_t paramValue(const SourceLine& line, size_t k, int index, ParamValue& out);
-    // A time: whole ticks, or seconds with the unit s ("12.5s"), in ticks of `samplesPerTick`.
-    bool timeArg(const SourceLine& line, size_t index, double samplesPerTick, int64_t& out);
+    // A time from word `index`: whole ticks, seconds ("12.5s"), a bar ("bar 33") or a
+    // bar and beat ("33:3", "33:2.5"), in ticks of `samplesPerTick`. Returns the
+    // number of words it took (at least 1, also after an error).
+    size_t timeArg(const SourceLine& line, size_t index, double samplesPerTick, int64_t& out);
     // A float as a decimal number or as its bits 0xHHHHHHHH.
     bool floatArg(const SourceLine& line, size_t index, uint32_t& bits);
 };
@@ -77,10 +85,15 @@ public:
 // The statement parsers, one family to a file. Each takes the lines of the
 // file and the index of its first line, and returns the index after its last.
 size_t parseSongStep(ParseContext& cx, const Lines& lines, size_t i);
+// step TICKS...: a cycle of step lengths, for the song or a pattern.
+void stepCycle(ParseContext& cx, const SourceLine& line, std::vector<int64_t>& cycle);
+size_t parseTempo(ParseContext& cx, const Lines& lines, size_t i);
+size_t parseMeter(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseSongVelocity(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseExponents(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseVocoderExponents(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseVocoderA(ParseContext& cx, const Lines& lines, size_t i);
+size_t parseVocoderLayout(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseVocoderB(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseReverbPrimes(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseSections(ParseContext& cx, const Lines& lines, size_t i);
@@ -89,6 +102,8 @@ size_t parseInstrument(ParseContext& cx, const Lines& lines, size_t open);
 
 size_t parsePattern(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseTrack(ParseContext& cx, const Lines& lines, size_t open);
+size_t parseSection(ParseContext& cx, const Lines& lines, size_t open);
+size_t parseArrange(ParseContext& cx, const Lines& lines, size_t i);
 
 size_t parseMaster(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseAutomation(ParseContext& cx, const Lines& lines, size_t open);

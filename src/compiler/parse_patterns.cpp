@@ -1,4 +1,6 @@
 // pattern NAME ... end, with its events, and track CHANNEL LANE PATTERNS.
+#include <algorithm>
+
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
 #include "compiler/parse_context.h"
@@ -53,9 +55,48 @@ size_t loadEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e
     return k + 2;
 }
 
-size_t noteEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e, std::vector<EventDef>& events) {
+// A chord symbol: a root (C, F#, Bb), a kind, and an octave for the root
+// ("-3"; 4 when none is given): Cm7, F#dim, Bbmaj7-3.
+bool parseChord(const std::string& text, std::vector<int64_t>& notes) {
+    static const struct {
+        const char* kind;
+        std::vector<int> intervals;
+    } kKinds[] = {{"", {0, 4, 7}},       {"maj", {0, 4, 7}},     {"m", {0, 3, 7}},       {"7", {0, 4, 7, 10}}, {"m7", {0, 3, 7, 10}},
+                  {"maj7", {0, 4, 7, 11}}, {"dim", {0, 3, 6}},     {"aug", {0, 4, 8}},   {"sus2", {0, 2, 7}},
+                  {"sus4", {0, 5, 7}},   {"6", {0, 4, 7, 9}},    {"m6", {0, 3, 7, 9}}};
+    if (text.empty() || text[0] < 'A' || text[0] > 'G') return false;
+    size_t rootLength = text.size() > 1 && (text[1] == '#' || text[1] == 'b') ? 2 : 1;
+    std::string kind = text.substr(rootLength);
+    std::string octave = "4";
+    if (size_t dash = kind.rfind('-'); dash != std::string::npos) {
+        octave = kind.substr(dash + 1);
+        kind = kind.substr(0, dash);
+    }
+    const std::string root = text.substr(0, rootLength);
+    const int64_t base = parseNote(rootLength == 1 ? root + "-" + octave : root + octave);
+    if (base < 0) return false;
+    for (const auto& k : kKinds) {
+        if (kind != k.kind) continue;
+        notes.clear();
+        for (int i : k.intervals) notes.push_back(base + i);
+        return true;
+    }
+    return false;
+}
+
+size_t noteEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e, std::vector<EventDef>& events,
+                 bool chords) {
     const Token& t = line.tokens[k];
     int64_t note = parseNote(t.text);
+    std::vector<int64_t> chordNotes;
+    if (note < 0 && chords && parseChord(t.text, chordNotes)) {
+        for (int64_t n : chordNotes) {
+            e.kind = EventKind::NoteOn;
+            e.note = n;
+            events.push_back(e);
+        }
+        return k + 1;
+    }
     if (note < 0) {
         if (looksLikeNote(t.text))
             cx.error(e.pos, "unknown note '" + t.text +
@@ -80,6 +121,7 @@ size_t noteEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e
                 cx.error(cx.at(line, vt), "velocity " + vt.text + " is out of range; a velocity is 0 or more (127 is full)");
                 v = 0;
             }
+            cx.warnLoudVelocity(cx.at(line, vt), v);
             e.velocity = v;
             ++next;
         }
@@ -89,7 +131,7 @@ size_t noteEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e
 }
 
 // One event starting at word k of a pattern line; returns the next word.
-size_t event(ParseContext& cx, const SourceLine& line, size_t k, std::vector<EventDef>& events) {
+size_t event(ParseContext& cx, const SourceLine& line, size_t k, std::vector<EventDef>& events, bool chords) {
     const Token& t = line.tokens[k];
     EventDef e;
     e.pos = cx.at(line, t);
@@ -105,19 +147,19 @@ size_t event(ParseContext& cx, const SourceLine& line, size_t k, std::vector<Eve
     }
     if (t.text == "set") return setEvent(cx, line, k, e, events);
     if (t.text == "load") return loadEvent(cx, line, k, e, events);
-    return noteEvent(cx, line, k, e, events);
+    return noteEvent(cx, line, k, e, events, chords);
 }
 
 // The settings a pattern may start with; false when the line is a step.
 bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
     const std::string& word = line.tokens[0].text;
     if (word == "step") {
-        cx.integerArg(line, 1, 1, kMaxStepTicks, "the step in ticks", def.step);
-        cx.extraTokens(line, 2);
+        stepCycle(cx, line, def.steps);
         return true;
     }
     if (word == "velocity") {
-        cx.integerArg(line, 1, 0, 255, "the default velocity", def.velocity);
+        if (cx.integerArg(line, 1, 0, 255, "the default velocity", def.velocity))
+            cx.warnLoudVelocity(cx.at(line, line.tokens[1]), def.velocity);
         cx.extraTokens(line, 2);
         return true;
     }
@@ -131,10 +173,21 @@ bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
         cx.extraTokens(line, 5);
         return true;
     }
+    if (word == "lanes") {
+        def.lanes.clear();
+        for (size_t k = 1; k < line.tokens.size() || k == 1; ++k) {
+            int64_t lane = 0;
+            if (!cx.integerArg(line, k, 0, kLaneCount - 1, "a lane", lane)) continue;
+            if (std::find(def.lanes.begin(), def.lanes.end(), lane) != def.lanes.end())
+                cx.error(cx.at(line, line.tokens[k]), "lane " + line.tokens[k].text + " is named twice");
+            def.lanes.push_back(static_cast<int>(lane));
+        }
+        return true;
+    }
     return false;
 }
 
-StepLine stepLine(ParseContext& cx, const SourceLine& line) {
+StepLine stepLine(ParseContext& cx, const SourceLine& line, bool chords) {
     StepLine step;
     step.pos = cx.at(line);
     size_t k = 0;
@@ -149,7 +202,7 @@ StepLine stepLine(ParseContext& cx, const SourceLine& line) {
         --count;
     }
     if (count == 1 && line.tokens[0].text == ".") k = 1;
-    while (k < count) k = event(cx, line, k, step.events);
+    while (k < count) k = event(cx, line, k, step.events, chords);
     return step;
 }
 
@@ -179,10 +232,40 @@ size_t parsePattern(ParseContext& cx, const Lines& lines, size_t open) {
     for (size_t i = open + 1; i < close; ++i) {
         const SourceLine& line = lines[i];
         if (cx.strayTextLine(line) || patternSetting(cx, line, def)) continue;
-        def.lines.push_back(stepLine(cx, line));
+        def.lines.push_back(stepLine(cx, line, def.lanes.size() > 1));
     }
     cx.out.patterns.push_back(def);
     return close + 1;
+}
+
+size_t parseSection(ParseContext& cx, const Lines& lines, size_t open) {
+    size_t close = cx.blockEnd(lines, open, "section block");
+    SectionDef def;
+    def.pos = cx.at(lines[open]);
+    if (cx.needTokens(lines[open], 2, "section NAME")) def.name = lines[open].tokens[1].text;
+    cx.extraTokens(lines[open], 2);
+    const size_t before = cx.out.tracks.size();
+    for (size_t i = open + 1; i < close; ++i) {
+        const SourceLine& line = lines[i];
+        if (cx.strayTextLine(line)) continue;
+        if (line.tokens[0].text != "track" || line.tokens.size() < 4) {
+            cx.error(cx.at(line), "a section holds tracks on one line each: track CHANNEL LANE PATTERNS");
+            continue;
+        }
+        parseTrack(cx, lines, i);
+    }
+    def.tracks.assign(cx.out.tracks.begin() + static_cast<std::ptrdiff_t>(before), cx.out.tracks.end());
+    cx.out.tracks.resize(before);
+    cx.out.sections.push_back(def);
+    return close + 1;
+}
+
+size_t parseArrange(ParseContext& cx, const Lines& lines, size_t i) {
+    TrackDef order;
+    cx.needTokens(lines[i], 2, "arrange SECTION [xN] ...");
+    patternRefs(cx, lines[i], 1, order);
+    for (PatternRef& ref : order.patterns) cx.out.arrangement.push_back(ref);
+    return i + 1;
 }
 
 size_t parseTrack(ParseContext& cx, const Lines& lines, size_t open) {

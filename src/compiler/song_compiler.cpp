@@ -1,11 +1,14 @@
 #include "compiler/song_compiler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
+#include "compiler/arrangement.h"
 #include "compiler/automation_encoder.h"
 #include "compiler/glyph_encoder.h"
+#include "compiler/instrument_library.h"
 #include "compiler/numbered_slots.h"
 #include "compiler/param_names.h"
 #include "compiler/pattern_encoder.h"
@@ -15,6 +18,7 @@
 namespace {
 
 constexpr int kMasterTrack = kMasterLevelTrack;
+constexpr int kVocoderToneLanes = 2;  // lanes 0 and 1 of channel 0
 
 struct Compiler {
     Compiler(const SongSource& s, SongTables& o, Diagnostics& d) : song(s), out(o), diags(d) {}
@@ -24,6 +28,17 @@ struct Compiler {
     int8_t exponents[kParamCount] = {};
     PresetBytes presets = PresetBytes(kPresetCount * kParamCount, 0);
     std::map<std::string, int> instrumentSlots;
+
+    // A hint for a number that fits once read with the unit its parameter also takes.
+    std::string forgottenUnit(const ParamValue& v) const {
+        ParamUnit kind = paramUnit(v.index);
+        if (!v.unit.empty() || (kind != ParamUnit::Cutoff && kind != ParamUnit::LfoRate)) return "";
+        Quantized withHz = quantizeParam(v.index, v.value, "Hz", exponents[v.index]);
+        if (!withHz.problem.empty() || !withHz.fits) return "";
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", v.value);
+        return std::string("; did you mean ") + number + "Hz?";
+    }
 
     int8_t quantize(const ParamValue& v) {
         if (v.raw) return static_cast<int8_t>(v.byte);
@@ -35,7 +50,7 @@ struct Compiler {
             std::string high = formatParam(v.index, 127, exponents[v.index]);
             reportWarning(diags, v.pos, std::string("the value of ") + paramName(v.index) + " does not fit; it takes " +
                                             (low.empty() ? "byte -128" : low) + " to " + (high.empty() ? "byte 127" : high) +
-                                            " and was clamped to " + (q.byte < 0 ? low : high));
+                                            " and was clamped to " + (q.byte < 0 ? low : high) + forgottenUnit(v));
         }
         return static_cast<int8_t>(q.byte);
     }
@@ -81,7 +96,11 @@ struct Compiler {
             }
             instrumentSlots[def.name] = slot;
             int8_t* bytes = presets.data() + kParamCount * slot;
-            if (!def.like.empty()) {
+            if (def.like.rfind(kLibraryPrefix, 0) == 0) {
+                const std::string name = def.like.substr(sizeof kLibraryPrefix - 1);
+                if (!libraryInstrument(name, exponents, bytes))
+                    reportError(diags, def.likePos, "unknown library instrument '" + name + "'; the library holds " + libraryNames());
+            } else if (!def.like.empty()) {
                 auto base = instrumentSlots.find(def.like);
                 if (base == instrumentSlots.end() || base->second == slot)
                     reportError(diags, def.likePos, "unknown instrument '" + def.like + "'; 'like' names an instrument defined above");
@@ -102,11 +121,14 @@ struct Compiler {
 
     // The events of a pattern with their delays in ticks.
     std::vector<PackedEvent> flatten(const PatternDef& def) {
-        int64_t step = def.step ? def.step : (song.step ? song.step : kDefaultStep);
+        MusicalTime grid = song.time;
+        if (!def.steps.empty()) grid.cycle = def.steps;
+        int64_t stepIndex = 0;  // every pattern starts its cycle afresh
         int64_t velocity = def.velocity >= 0 ? def.velocity : (song.velocity >= 0 ? song.velocity : kDefaultVelocity);
         std::vector<PackedEvent> events;
         for (const StepLine& line : def.lines) {
-            int64_t length = line.steps * step;
+            int64_t length = grid.ticksAtStep(stepIndex + line.steps) - grid.ticksAtStep(stepIndex);
+            stepIndex += line.steps;
             if (line.events.empty()) {
                 if (events.empty()) {
                     reportError(diags, line.pos,
@@ -176,7 +198,8 @@ struct Compiler {
             if (!events.empty()) {
                 if (m.tick <= previous) {
                     reportError(diags, m.pos, "master levels follow each other in time; tick " + std::to_string(m.tick) +
-                                                  " is not after the one before");
+                                                  " (bar " + song.time.barBeat(m.tick) + ") is not after the one before (bar " +
+                                                  song.time.barBeat(previous) + ")");
                     continue;
                 }
                 events.back().delay = m.tick - previous;
@@ -257,6 +280,31 @@ struct Compiler {
                         "the pattern area is " + std::to_string(area.size()) + " bytes; it holds at most 65,535");
         for (const PatternDef& def : song.patterns)
             if (!packed.count(def.name)) reportWarning(diags, def.pos, "pattern '" + def.name + "' is never played");
+        checkPlayedInstruments(lanes, byName);
+    }
+
+    // Checks the instruments that patterns load, where a mistake would be heard.
+    // The lanes that carry the vocoders' tone may leave the main mix on purpose.
+    void checkPlayedInstruments(const std::vector<const TrackDef*>& lanes,
+                                const std::map<std::string, const PatternDef*>& byName) {
+        std::map<std::string, bool> played;  // instrument -> heard in the main mix
+        for (int index = 0; index < 24; ++index) {
+            if (!lanes[index]) continue;
+            for (const PatternRef& ref : lanes[index]->patterns) {
+                auto def = byName.find(ref.name);
+                if (def == byName.end()) continue;
+                for (const StepLine& line : def->second->lines)
+                    for (const EventDef& e : line.events)
+                        if (e.kind == EventKind::LoadPreset && !e.instrument.empty())
+                            played[e.instrument] |= index >= kVocoderToneLanes;
+            }
+        }
+        for (const InstrumentDef& def : song.instruments) {
+            auto it = played.find(def.name);
+            auto slot = instrumentSlots.find(def.name);
+            if (it == played.end() || slot == instrumentSlots.end()) continue;
+            checkInstrument(def.name, presets.data() + kParamCount * slot->second, it->second, def.pos, diags);
+        }
     }
 
     void message() {
@@ -280,7 +328,8 @@ struct Compiler {
 
 }  // namespace
 
-bool compileSong(const SongSource& song, SongTables& out, Diagnostics& diags) {
+bool compileSong(const SongSource& written, SongTables& out, Diagnostics& diags) {
+    const SongSource song = expandArrangement(written, diags);
     Compiler c(song, out, diags);
     c.run();
     return diags.errorCount == 0;

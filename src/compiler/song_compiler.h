@@ -8,7 +8,6 @@
 bool compileSong(const SongSource& song, SongTables& out, Diagnostics& diags);
 
 // The defaults of a song that does not give them.
-constexpr int64_t kDefaultStep = 4;
 constexpr int64_t kDefaultVelocity = 100;
 constexpr float kDefaultCurveBase = 44.0f;
 constexpr float kDefaultCurveStep = 5.0f;

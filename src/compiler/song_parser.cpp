@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "compiler/parse_context.h"
+#include "compiler/source_lines.h"
+#include "files/bounded_read.h"
 
 namespace fs = std::filesystem;
 
@@ -22,10 +24,14 @@ struct Statement {
 const Statement kStatements[] = {
     {"include", parseInclude},
     {"step", parseSongStep},
+    {"tempo", parseTempo},
+    {"meter", parseMeter},
     {"velocity", parseSongVelocity},
     {"instrument", parseInstrument},
     {"pattern", parsePattern},
     {"track", parseTrack},
+    {"section", parseSection},
+    {"arrange", parseArrange},
     {"master", parseMaster},
     {"automation", parseAutomation},
     {"vocoder", parseVocoder},
@@ -48,33 +54,68 @@ std::string statementList() {
     return list;
 }
 
+// Includes nest at most this deep, and one song reads at most this many
+// files: a few files that each include the next twice would otherwise ask
+// for millions.
+constexpr size_t kMaxIncludeDepth = 64;
+constexpr size_t kMaxSourceFiles = 1024;
+
+// The path with every link resolved, or empty when it does not exist.
+std::string realPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 // Reads files, following includes; the context carries the current file.
 class FileReader {
 public:
     FileReader(const SourceLoader& loader, ParseContext& cx, const std::string& mainPath)
         : loader_(loader), cx_(cx), root_(fs::path(mainPath).parent_path().lexically_normal()) {
         cx_.include = [this](const SourceLine& line) { include(line); };
+        realRoot_ = realPath(root_.empty() ? "." : root_.string());
     }
 
     void parseFile(const std::string& path, const SourcePos& from) {
-        std::string key = fs::path(path).lexically_normal().generic_string();
-        for (const std::string& open : stack_) {
-            if (open == key) {
-                std::string chain;
-                for (const std::string& s : stack_) chain += s + " -> ";
-                cx_.error(from, "include cycle: " + chain + key);
+        // Files are told apart by their real paths, so that no link or
+        // spelling of a name hides a cycle.
+        std::string key = realPath(path);
+        if (key.empty()) key = fs::path(path).lexically_normal().generic_string();
+        for (const Open& open : stack_) {
+            if (open.key == key) {
+                cx_.error(from, "include cycle: " + chain(path));
                 return;
             }
         }
-        std::string text;
-        if (!loader_(path, text)) {
-            cx_.error(from, "cannot read '" + path + "'");
+        if (stack_.size() >= kMaxIncludeDepth) {
+            cx_.error(from, "includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files: " + chain(path));
             return;
         }
-        stack_.push_back(key);
+        if (++files_ > kMaxSourceFiles) {
+            if (files_ == kMaxSourceFiles + 1)
+                cx_.error(from, "a song reads at most " + std::to_string(kMaxSourceFiles) +
+                                    " files, counting every include; stopped at " + chain(path));
+            return;
+        }
+        std::string text;
+        if (!loader_(path, text)) {
+            cx_.error(from, "cannot read '" + path + "'" + (text.empty() ? "" : ": " + text));
+            return;
+        }
+        sourceBytes_ += text.size();
+        if (sourceBytes_ > kMaxInputBytes) {
+            cx_.error(from, "the song's source with its includes is larger than the " + limitText(kMaxInputBytes) +
+                                " limit: " + chain(path));
+            return;
+        }
+        stack_.push_back({key, path});
         std::string savedFile = cx_.file;
         cx_.file = path;
         Lines lines = splitSourceLines(path, text, cx_.diags);
+        text.clear();
+        text.shrink_to_fit();
         size_t i = 0;
         while (i < lines.size()) i = statement(lines, i);
         cx_.file = savedFile;
@@ -94,10 +135,23 @@ public:
             cx_.error(cx_.at(line, t), "include takes a path relative to the including file, not an absolute path");
             return;
         }
+        for (unsigned char c : t.text) {
+            if (c < 0x20 || c == 0x7f) {
+                cx_.error(cx_.at(line, t), "the file name '" + escapeText(t.text, '\'') + "' holds a control byte");
+                return;
+            }
+        }
         fs::path full = (fs::path(cx_.file).parent_path() / rel).lexically_normal();
         fs::path inside = full.lexically_relative(root_);
         if (inside.empty() || *inside.begin() == "..") {
             cx_.error(cx_.at(line, t), "'" + t.text + "' lies outside the song's folder");
+            return;
+        }
+        // The text may stay inside while a link leads out: the real path decides.
+        const std::string real = realPath(full.string());
+        if (!real.empty() && !realRoot_.empty() && realRoot_ != "/" &&
+            real.compare(0, realRoot_.size() + 1, realRoot_ + "/") != 0) {
+            cx_.error(cx_.at(line, t), "'" + t.text + "' leads outside the song's folder (to " + real + ")");
             return;
         }
         parseFile(full.generic_string(), cx_.at(line, t));
@@ -120,10 +174,26 @@ private:
         return i + 1;
     }
 
+    // "song.txt -> a.txt -> b.txt": the includes that lead to `next`.
+    std::string chain(const std::string& next) const {
+        std::string text;
+        for (const Open& open : stack_) text += open.name + " -> ";
+        return text + next;
+    }
+
+    // The files being read, the outermost first.
+    struct Open {
+        std::string key;   // the real path
+        std::string name;  // as the includes spell it
+    };
+
     const SourceLoader& loader_;
     ParseContext& cx_;
     fs::path root_;
-    std::vector<std::string> stack_;
+    std::string realRoot_;
+    std::vector<Open> stack_;
+    size_t files_ = 0;
+    size_t sourceBytes_ = 0;
 };
 
 size_t parseInclude(ParseContext& cx, const Lines& lines, size_t i) {
@@ -135,14 +205,10 @@ size_t parseInclude(ParseContext& cx, const Lines& lines, size_t i) {
 
 SourceLoader fileLoader() {
     return [](const std::string& path, std::string& text) {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return false;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
-        return static_cast<bool>(in) || in.eof();
+        std::string problem;
+        if (readBounded(path, kMaxInputBytes, text, problem)) return true;
+        text = problem;
+        return false;
     };
 }
 

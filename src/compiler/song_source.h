@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/musical_time.h"
 
 // One parameter value as written: a number in the parameter's natural unit
 // (with an optional unit word) or a raw stored byte.
@@ -51,7 +52,8 @@ struct StepLine {
 
 struct PatternDef {
     std::string name;
-    int64_t step = 0;  // ticks per step; 0: the song's step
+    std::vector<int64_t> steps;  // ticks of its steps, a repeating cycle; empty: the song's
+    std::vector<int> lanes;      // chords: the lanes its voices play on, the track's lane first
     int64_t velocity = -1;
     bool hasHeader = false;
     int64_t header[4] = {0, 0, 0, 0};
@@ -70,6 +72,13 @@ struct TrackDef {
     int channel = 0;
     int lane = 0;
     std::vector<PatternRef> patterns;
+    SourcePos pos;
+};
+
+// section NAME ... end: the tracks of a stretch of bars, placed by `arrange`.
+struct SectionDef {
+    std::string name;
+    std::vector<TrackDef> tracks;
     SourcePos pos;
 };
 
@@ -120,12 +129,17 @@ struct GlyphDef {
 };
 
 struct SongSource {
-    int64_t step = 0;
+    MusicalTime time;       // the step cycle, tempo and meter
+    bool stepGiven = false; // by `step` or `tempo`
+    bool meterGiven = false;
+    bool barTimeUsed = false;  // a time was given in bars: the grid may no longer change
     SourcePos stepPos;
     int64_t velocity = -1;
     std::vector<InstrumentDef> instruments;
     std::vector<PatternDef> patterns;
     std::vector<TrackDef> tracks;
+    std::vector<SectionDef> sections;
+    std::vector<PatternRef> arrangement;  // section names in playing order
     bool hasMaster = false;
     std::vector<MasterEvent> master;
     SourcePos masterPos;

@@ -60,12 +60,12 @@ std::vector<SourceLine> splitSourceLines(const std::string& file, const std::str
     size_t start = 0;
     int number = 0;
     while (start <= source.size()) {
-        size_t stop = source.find('\n', start);
+        // A line ends at LF, CR or CR LF, whichever editor wrote it.
+        size_t stop = source.find_first_of("\r\n", start);
         if (stop == std::string::npos) stop = source.size();
         std::string raw = source.substr(start, stop - start);
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         ++number;
-        start = stop + 1;
+        start = stop + (source.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
         SourceLine line;
         line.number = number;
         size_t i = 0;

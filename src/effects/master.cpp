@@ -61,9 +61,9 @@ void renderChorus(Chorus& chorus, SendSlots& sends) {
     const float later = kChorusDelay * (1.0f + m);
     const float earlier = kChorusDelay * (1.0f - m);
     const Quad taps = readDelayTaps(chorus.line, Quad{later, earlier, later, earlier});
-    sends[kSendMain].right += pickLanes(taps, QuadBits{0, 1, 0, 1});
-    sends[kSendEcho].right += pickLanes(taps, QuadBits{2, 3, 2, 3});
-    const Quad fed = __builtin_shuffle(sends[kSendChorus].right, sends[kSendChorusEcho].right, QuadBits{0, 1, 4, 5});
+    sends[kSendMain].right += pickLanes<0, 1, 0, 1>(taps);
+    sends[kSendEcho].right += pickLanes<2, 3, 2, 3>(taps);
+    const Quad fed = __builtin_shufflevector(sends[kSendChorus].right, sends[kSendChorusEcho].right, 0, 1, 4, 5);
     writeDelayRow(chorus.line, fed);
 }
 
@@ -74,7 +74,7 @@ void renderEcho(Echo& echo, SendSlots& sends) {
     sends[kSendReverb].right += kEchoToReverb * repeat;
     // Written with the sides exchanged, so every repeat comes from the other side.
     const Quad loop = repeat + sends[kSendEcho].right;
-    writeDelayRow(echo.line, pickLanes(loop, QuadBits{1, 0, 3, 2}));
+    writeDelayRow(echo.line, pickLanes<1, 0, 3, 2>(loop));
 }
 
 void renderReverb(Reverb& reverb, SendSlots& sends) {
@@ -87,5 +87,5 @@ void renderReverb(Reverb& reverb, SendSlots& sends) {
         writeDelayRow(unit.line, comb + sends[kSendReverb].right);
     }
     // Elements 0 and 2 return to the right, 1 and 3 to the left.
-    sends[kSendMain].right += sum + pickLanes(sum, QuadBits{2, 3, 0, 1});
+    sends[kSendMain].right += sum + pickLanes<2, 3, 0, 1>(sum);
 }

@@ -52,7 +52,10 @@ void renderReverb(Reverb& reverb, SendSlots& sends);
 // The two small stages of every sample are inline, so that the engine's
 // sample loop makes no call for them.
 
-inline Quad pickLanes(Quad q, QuadBits order) { return __builtin_shuffle(q, order); }
+template <int A, int B, int C, int D>
+inline Quad pickLanes(Quad q) {
+    return __builtin_shufflevector(q, q, A, B, C, D);
+}
 
 // Adds each slot's four right elements pairwise and the four left ones the
 // same way: afterwards the right Quad of every slot holds R, L, R, L.
@@ -62,10 +65,10 @@ inline void foldSends(SendSlots& sends) {
     // leaves R, L, R, L in the right Quad. The effects below rely on that
     // order: elements 0 and 2 are the right side, 1 and 3 the left.
     for (SendSlot& slot : sends) {
-        const Quad low = __builtin_shuffle(slot.right, slot.left, QuadBits{0, 1, 4, 5});
-        const Quad high = __builtin_shuffle(slot.right, slot.left, QuadBits{2, 3, 6, 7});
+        const Quad low = __builtin_shufflevector(slot.right, slot.left, 0, 1, 4, 5);
+        const Quad high = __builtin_shufflevector(slot.right, slot.left, 2, 3, 6, 7);
         const Quad pairs = low + high;
-        slot.right = pickLanes(pairs, QuadBits{0, 2, 0, 2}) + pickLanes(pairs, QuadBits{1, 3, 1, 3});
+        slot.right = pickLanes<0, 2, 0, 2>(pairs) + pickLanes<1, 3, 1, 3>(pairs);
     }
 }
 

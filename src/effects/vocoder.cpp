@@ -10,7 +10,9 @@ static_assert(sizeof(VocoderSettings) == kVocoderSettings * sizeof(float));
 
 // One bus: 16 bands in four groups, each band a tone and a noise resonator
 // whose sum is normalised by its smoothed power and scaled by the band gain.
-void renderBus(VocoderBus& bus, const VocoderShared& shared, int j, float noiseSample, SendSlots& sends) {
+template <bool kMuting>
+void renderBus(VocoderBus& bus, const VocoderShared& shared, int j, float noiseSample, SendSlots& sends,
+               uint32_t muted) {
     const Quad tone = splat(shared.toneExcitation[j]);
     const Quad noise = splat(noiseSample);
     const Quad rightPan = 1.0f - splat(shared.pan[j]);
@@ -24,7 +26,9 @@ void renderBus(VocoderBus& bus, const VocoderShared& shared, int j, float noiseS
         // A band that has never been excited has no power to divide by; it
         // stays silent instead of filling every later stage with NaN.
         const Quad excited = asQuad(power > 0.0f);
-        const Quad out = maskAnd((group.gain / _mm_sqrt_ps(power)) * band, excited);
+        Quad out = maskAnd((group.gain / _mm_sqrt_ps(power)) * band, excited);
+        // A muted bus goes on resonating; only its sends are left out.
+        if constexpr (kMuting) out = maskAndNot(out, asQuad(QuadBits{} + static_cast<int32_t>(muted)));
         const Quad right = rightPan * out;
         const Quad left = leftPan * out;
         for (uint32_t i = 0; i < kSendCount; ++i) {
@@ -107,9 +111,15 @@ void prepareVocoder(VocoderShared& shared, const ChannelRecord& toneChannel) {
     for (uint32_t i = 0; i < kSendCount; ++i) shared.sendLevels[i] = toneChannel.sendLevels[i];
 }
 
-void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noise, SendSlots& sends) {
+void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noise, const SendMutes& mutes,
+                   SendSlots& sends) {
     const VocoderShared& shared = vocoder.shared;
     prepareVocoder(vocoder.shared, toneChannel);
-    renderBus(vocoder.buses[0], shared, 0, noise, sends);
-    renderBus(vocoder.buses[1], shared, 1, noise, sends);
+    if (mutes.anyMuted == 0) {
+        renderBus<false>(vocoder.buses[0], shared, 0, noise, sends, 0);
+        renderBus<false>(vocoder.buses[1], shared, 1, noise, sends, 0);
+    } else {
+        renderBus<true>(vocoder.buses[0], shared, 0, noise, sends, mutes.buses[0]);
+        renderBus<true>(vocoder.buses[1], shared, 1, noise, sends, mutes.buses[1]);
+    }
 }

@@ -62,6 +62,8 @@ void takeBusTargets(Vocoder& vocoder, uint32_t bus, BusTargets& targets);
 // One sample of both buses, excited by the tone channel's first filter path
 // and the noise sample, added into the send slots with the tone channel's
 // pan and send levels.
-void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noise, SendSlots& sends);
+// A bus muted in `mutes` goes on resonating but adds nothing.
+void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noise, const SendMutes& mutes,
+                   SendSlots& sends);
 // The start of renderVocoder: the values both buses share in this sample.
 void prepareVocoder(VocoderShared& shared, const ChannelRecord& toneChannel);

@@ -38,7 +38,7 @@ void startEngine(Engine& engine, const SongView& song) {
 [[gnu::always_inline]] inline uint32_t sampleInOrder(Engine& engine) {
     Synth& synth = engine.synth;
     renderChannels(synth);
-    renderVocoder(engine.effects.vocoder, vocoderToneSource(synth), synth.noise.sample, synth.sends);
+    renderVocoder(engine.effects.vocoder, vocoderToneSource(synth), synth.noise.sample, synth.mutes, synth.sends);
     return renderMasterSection(engine);
 }
 

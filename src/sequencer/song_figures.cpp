@@ -60,21 +60,24 @@ uint64_t buffersPlayed(uint64_t endSample) {
     return buffers < 2 ? 2 : buffers;
 }
 
-SongFigures songFigures(const SongView& song) {
-    const SongSchedule schedule = recordSchedule(song);
+SongFigures songFigures(const SongView& song, uint64_t sampleLimit) {
     SongFigures figures{};
-    for (uint32_t i = 0; i < kTrackCount; ++i) {
-        figures.tracks[i].endSample = schedule.trackEnds[i];
-        figures.tracks[i].lastEventSample = kNoEvent;
-    }
+    for (TrackFigures& track : figures.tracks) track.lastEventSample = kNoEvent;
+    // The events are counted as the sequencer plays them, never kept.
+    struct Counter : ScheduleObserver {
+        SongFigures& figures;
+        explicit Counter(SongFigures& f) : figures(f) {}
+        void event(const LaneEvent& e) override { countEvent(e, figures.tracks[kLanesPerChannel * e.channel + e.lane]); }
+        void run(const SchedulerRun&) override { ++figures.schedulerRuns; }
+        void trackEnded(uint32_t track, uint64_t sample) override { figures.tracks[track].endSample = sample; }
+    } counter(figures);
+    uint64_t endSample = 0;
+    figures.complete = playSchedule(song, counter, sampleLimit, endSample);
 
     std::set<uint16_t> patternsInSong;
     const uint8_t* list = songBytes(song, kSEQL);
     for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
         list = countPatterns(list, figures.tracks[i], patternsInSong);
-    }
-    for (const LaneEvent& event : schedule.events) {
-        countEvent(event, figures.tracks[kLanesPerChannel * event.channel + event.lane]);
     }
 
     countSegments(songBytes(song, kSEGA), figures.tracks[kNoteTrackCount]);
@@ -89,9 +92,8 @@ SongFigures songFigures(const SongView& song) {
     figures.song.lastEventSample = kNoEvent;
     for (const TrackFigures& track : figures.tracks) addTrack(track, figures.song);
     figures.song.distinctPatterns = static_cast<uint32_t>(patternsInSong.size());
-    figures.song.endSample = schedule.endSample;
-    figures.schedulerRuns = static_cast<uint32_t>(schedule.runs.size());
-    figures.buffers = buffersPlayed(schedule.endSample);
+    figures.song.endSample = endSample;
+    figures.buffers = buffersPlayed(endSample);
     figures.frames = figures.buffers * kBufferFrames;
     figures.seconds = static_cast<double>(figures.frames) / kSampleRate;
     return figures;

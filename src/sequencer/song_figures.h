@@ -30,6 +30,7 @@ struct SongFigures {
     // ended the song and the last event of any track.
     TrackFigures song;
     uint32_t schedulerRuns;
+    bool complete;     // false: stopped at the sample limit before the song ended
     uint64_t buffers;  // audio buffers the player queues
     uint64_t frames;   // frames it plays: buffers × 8,816
     double seconds;    // frames / 44,100
@@ -40,4 +41,11 @@ struct SongFigures {
 // first buffers are queued whatever happens.
 uint64_t buffersPlayed(uint64_t endSample);
 
-SongFigures songFigures(const SongView& song);
+// The tools follow a song for at most 2^31 samples (13.5 hours): a few
+// bytes of image can ask for years, and figures cost time with every run.
+constexpr uint64_t kFollowedSamples = uint64_t{1} << 31;
+
+// Plays the sequencer to the song's end, or to its first scheduler run at or
+// past `sampleLimit`: work in proportion to the samples played, memory the
+// same for every song.
+SongFigures songFigures(const SongView& song, uint64_t sampleLimit = UINT64_MAX);

@@ -34,6 +34,21 @@ struct SongSchedule {
     uint64_t endSample;                  // the sample of the run that ended the song
 };
 
+// Receives what the sequencer does as it plays, one call at a time, so that
+// figures of a song of any length take no memory that grows with it.
+struct ScheduleObserver {
+    virtual ~ScheduleObserver() = default;
+    virtual void event(const LaneEvent&) {}
+    virtual void run(const SchedulerRun&) {}
+    virtual void trackEnded(uint32_t /*track*/, uint64_t /*sample*/) {}
+};
+
+// Sets up a sequencer of its own for the song and runs the scheduler until
+// every track has ended, or until the first run at or past `sampleLimit`;
+// returns whether the song ended, with `endSample` the sample of its last run
+// (the song's end, or the run that stopped at the limit). No engine is touched.
+bool playSchedule(const SongView& song, ScheduleObserver& observer, uint64_t sampleLimit, uint64_t& endSample);
+
 // Sets up a sequencer of its own for the song and runs the scheduler until
 // every track has ended. No engine is touched.
 SongSchedule recordSchedule(const SongView& song);

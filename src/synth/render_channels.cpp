@@ -27,7 +27,9 @@ void renderFilter(FilterSlot& f, Quad cutoffRatio, Quad mix) {
 }
 
 // The four lanes of one channel, panned and added into the send slots.
-void renderChannel(ChannelRecord& c, float noise, SendSlots& sends) {
+// With muting the muted lanes are rendered in full but add nothing.
+template <bool kMuting>
+void renderChannel(ChannelRecord& c, float noise, SendSlots& sends, QuadBits muted) {
     stepOscillator(c.lfo);
     c.lfo.output = stepEnvelope(c.lfoEnvelope) * c.lfo.output;
     const Quad lfo = c.lfo.output;
@@ -60,8 +62,9 @@ void renderChannel(ChannelRecord& c, float noise, SendSlots& sends) {
     renderFilter(c.filters[0], ratios[1], mix);
     renderFilter(c.filters[1], ratios[2], mix);
 
-    const Quad voice =
+    Quad voice =
         (c.filters[0].output * c.envelopes[0].level + c.filters[1].output * c.envelopes[1].level) * c.velocityGain;
+    if constexpr (kMuting) voice = maskAndNot(voice, asQuad(muted));
     // A positive pan moves the lane to the left.
     const Quad right = (1.0f - c.pan) * voice;
     const Quad left = (1.0f + c.pan) * voice;
@@ -90,5 +93,11 @@ float startChannelStage(Synth& synth) {
 
 void renderChannels(Synth& synth) {
     const float noise = startChannelStage(synth);
-    for (ChannelRecord& c : synth.channels) renderChannel(c, noise, synth.sends);
+    if (synth.mutes.anyMuted == 0) {
+        for (ChannelRecord& c : synth.channels) renderChannel<false>(c, noise, synth.sends, QuadBits{});
+    } else {
+        for (uint32_t k = 0; k < kChannelCount; ++k) {
+            renderChannel<true>(synth.channels[k], noise, synth.sends, synth.mutes.lanes[k]);
+        }
+    }
 }

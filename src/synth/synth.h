@@ -17,6 +17,8 @@ struct NoiseSource {
 struct Synth {
     ChannelRecord channels[kChannelCount];
     SendSlots sends;
+    // Sources whose sends are left out (all clear in the player).
+    SendMutes mutes;
     NoiseSource noise;
     const int8_t* paramExponents;  // the song's, for live parameter values
     PresetValues presets;

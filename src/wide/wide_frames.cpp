@@ -42,7 +42,9 @@ const WideKernels* wideKernelsFor(SimdPath path) {
 }
 
 bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&)) {
-    if (engine.wideKernels == nullptr) return false;
+    // The wide kernels add every lane; a render with muted lanes or buses
+    // takes the four-wide path, which leaves them out.
+    if (engine.wideKernels == nullptr || engine.synth.mutes.anyMuted != 0) return false;
     const WideKernels& k = *engine.wideKernels;
     Synth& synth = engine.synth;
     Vocoder& vocoder = engine.effects.vocoder;

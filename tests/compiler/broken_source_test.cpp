@@ -48,6 +48,19 @@ TEST(BrokenSource, EachFaultIsReportedWithItsPlaceAndNoImage) {
         {"pattern a\n  C-4\nend\npattern a\n  D-4\nend\ntrack 0 0 a\n", "4:1", "pattern 'a' is already defined"},
         {"frobnicate\n", "1:1", "unknown statement 'frobnicate'"},
         {"glyph-line \"unterminated\n", "1:12", "no closing quote"},
+        {"tempo 100\n", "1:7", "exact tempos are 96.01 (step 5) and 120.01 (step 4); or write 'step 4 5 5 5 5'"},
+        {"meter 7/5\n", "1:7", "a meter reads BEATS/NOTE"},
+        {"master\n  at 0 level 1\n  at 2:5 level 1\nend\n", "3:6", "'2:5' does not exist; bars count from 1 and beats from 1 to 4"},
+        {"master\n  at bar 1 level 1\nend\ntempo 120\n", "4:1", "'tempo' comes before the first time given in bars"},
+        {"step 4 0\n", "1:8", "the step in ticks must be a whole number from 1"},
+        {"step\nmaster\n  at bar 2 level 1\nend\n", "1:6", "missing the step in ticks"},
+        {"arrange verse\n", "1:9", "unknown section 'verse'"},
+        {"meter 3/4\nmaster\n  at 0 level 1\n  at 2:2.5 level 1\n  at 60 level 2\nend\n", "5:3",
+         "tick 60 (bar 2:1.75) is not after the one before (bar 2:2.5)"},
+        {"section s\n  track 0 0\nend\narrange s\n", "2:3", "a section holds tracks on one line each"},
+        {"pattern c\n  lanes 0 1\n  C-4 E-4 G-4\nend\ntrack 0 0 c\n", "3:11", "a chord of more notes than the 2 lanes"},
+        {"pattern c\n  lanes 1 2\n  Cm\nend\ntrack 0 0 c\n", "5:11", "plays on lanes starting with lane 1, not on lane 0"},
+        {"pattern c\n  lanes 0 1 2\n  Cx7\nend\n", "3:3", "unknown event 'Cx7'"},
     };
     for (const Broken& c : cases) {
         CompileResult r = compileText(c.source);
@@ -67,6 +80,11 @@ TEST(BrokenSource, ValuesThatDoNotFitAreClampedWithAWarning) {
               std::string::npos)
         << r.messages();
     EXPECT_EQ(static_cast<int8_t>(r.tables.bytes[kPRST][0]), 127);
+    // A frequency written without its unit reads as semitones; the warning names the unit.
+    r = compileText("instrument a\n  filter0.cutoff 1000\nend\n");
+    EXPECT_NE(r.messages().find("clamped to 127; did you mean 1000Hz?"), std::string::npos) << r.messages();
+    r = compileText("instrument a\n  filter0.cutoff 200\nend\n");
+    EXPECT_NE(r.messages().find("clamped to 127; did you mean 200Hz?"), std::string::npos) << r.messages();
 }
 
 TEST(BrokenSource, IncludesStayInsideTheSongFolderAndMustNotLoop) {

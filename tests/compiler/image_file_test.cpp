@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "compiler/compile_file.h"
+#include "files/output_file.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ TEST(ImageFile, FailedWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not report its failure";
     EXPECT_EQ(slurp(path), "the good image");
-    EXPECT_NE(access((path + ".part").c_str(), F_OK), 0) << "the partial file was left behind";
+    const std::string base = path.substr(path.find_last_of('/') + 1);
+    for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir()))
+        EXPECT_NE(entry.path().filename().string().rfind("." + base + ".", 0), 0u)
+            << "the partial file was left behind: " << entry.path();
 
     std::string error;
     ASSERT_TRUE(writeBytesToFile(path, {1, 2, 3}, error)) << error;

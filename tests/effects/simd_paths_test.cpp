@@ -12,6 +12,7 @@
 #include "compiler/random_song.h"
 #include "engine/render_song.h"
 #include "sha256.h"
+#include "song/format.h"
 #include "song/song_image.h"
 #include "wide/simd_path.h"
 
@@ -80,6 +81,33 @@ TEST(SimdPaths, EveryPathRendersRandomSongsAsTheSse2PathDoes) {
         for (SimdPath path : paths)
             EXPECT_EQ(renderDigest(path, tables.view(), 8), reference) << "song " << i << ", " << simdPathName(path);
     }
+}
+
+// The first buffers of the built-in song with half the lanes and bus A muted.
+std::string mutedDigest(SimdPath path, bool muted) {
+    ForcedPath forced(simdPathName(path));
+    const auto engine = std::make_unique<Engine>();
+    startEngine(*engine, embeddedSong());
+    if (muted) {
+        SendMutes& mutes = engine->synth.mutes;
+        mutes.anyMuted = 0xFFFFFFFFu;
+        for (uint32_t k = 0; k < 3; ++k) mutes.lanes[k] = QuadBits{-1, -1, -1, -1};
+        mutes.lanes[4] = QuadBits{-1, 0, -1, 0};
+        mutes.buses[0] = 0xFFFFFFFFu;
+    }
+    Sha256 digest;
+    std::vector<uint32_t> frames(kBufferFrames);
+    for (int i = 0; i < 24 && fillBuffer(*engine, frames.data(), kBufferBytes) != 0; ++i)
+        digest.add(frames.data(), kBufferBytes);
+    return digest.hex();
+}
+
+TEST(SimdPaths, MutedLanesAndBusesStayOutOnEveryPath) {
+    const std::vector<SimdPath> paths = widePaths();
+    if (paths.empty()) GTEST_SKIP() << "this build or processor has the SSE2 path only";
+    const std::string reference = mutedDigest(SimdPath::sse2, true);
+    ASSERT_NE(reference, mutedDigest(SimdPath::sse2, false)) << "the mutes must change the frames";
+    for (SimdPath path : paths) EXPECT_EQ(mutedDigest(path, true), reference) << simdPathName(path);
 }
 
 TEST(SimdPaths, TheVariableForcesAnAvailablePathAndOtherwiseTheWidestIsTaken) {

@@ -23,7 +23,8 @@ void soundChannelZero(Engine& e) {
 
 // One vocoder sample as the engine renders it, the channels left as they are.
 void vocoderSample(Engine& e) {
-    renderVocoder(e.effects.vocoder, vocoderToneSource(e.synth), e.synth.noise.sample, e.synth.sends);
+    renderVocoder(e.effects.vocoder, vocoderToneSource(e.synth), e.synth.noise.sample, e.synth.mutes,
+                  e.synth.sends);
 }
 
 SendSlot slotsAfterOneSample(Engine& e) {

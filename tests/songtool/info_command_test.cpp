@@ -124,3 +124,18 @@ TEST(InfoCommand, HelpExplainsTheCommand) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("usage: songtool info [SONG.sgim] [--json]"), std::string::npos);
 }
+
+TEST(SongtoolMistakes, SourceWhereAnImageBelongsAndAMissingOutputAreNamed) {
+    const std::string source = tempFile("tune.txt");
+    std::ofstream(source) << "instrument a\n  osc0.gain 0.5\nend\n";
+    for (const char* command : {"info ", "render -o /dev/null "}) {
+        const Outcome run = songtool(command + source);
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_NE(run.err.find(source + " is song source, not an image; compile it first: songtool compile " + source),
+                  std::string::npos)
+            << run.err;
+    }
+    const Outcome noOutput = songtool("compile " + source);
+    EXPECT_EQ(noOutput.status, 2);
+    EXPECT_NE(noOutput.err.find("songtool compile: missing -o SONG.sgim"), std::string::npos) << noOutput.err;
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/compile_file.h"
+#include "files/output_file.h"
 
 int main(int argc, char** argv) {
     std::string source = "song/song.txt", output;
@@ -19,11 +20,9 @@ int main(int argc, char** argv) {
     SongTables tables;
     std::vector<uint8_t> image;
     int errors = 0;
-    if (!compileAndReport(source, tables, image, errors)) return 1;
-    std::string error;
-    if (!writeBytesToFile(output, image, error)) {
-        std::fprintf(stderr, "songc: cannot write %s: %s\n", output.c_str(), error.c_str());
-        return 1;
-    }
+    std::vector<std::string> inputs;
+    if (!compileAndReport(source, tables, image, errors, &inputs)) return 1;
+    OutputFile out("songc");
+    if (!out.open(output, inputs) || !out.write(image.data(), image.size()) || !out.commit()) return 1;
     return 0;
 }

@@ -4,6 +4,9 @@
 
 #include "commands.h"
 #include "compiler/compile_file.h"
+#include "files/output_file.h"
+#include "options.h"
+#include "player/player_context.h"
 #include "sequencer/song_figures.h"
 #include "song/song_view.h"
 
@@ -19,14 +22,17 @@ const char kUsage[] =
 int runCompile(int argc, char** argv) {
     std::string input, output;
     bool stats = false;
+    SeenOptions seen("compile");
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            if (seen.twice("-o")) return 2;
             output = argv[++i];
         } else if (std::strcmp(argv[i], "--stats") == 0) {
+            if (seen.twice("--stats")) return 2;
             stats = true;
         } else if (argv[i][0] != '-' && input.empty()) {
             input = argv[i];
@@ -36,33 +42,37 @@ int runCompile(int argc, char** argv) {
         }
     }
     if (input.empty() || output.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, "songtool compile: missing %s\n%s",
+                     input.empty() ? "the song source to compile" : "-o SONG.sgim, the image to write", kUsage);
         return 2;
     }
     SongTables tables;
     std::vector<uint8_t> image;
     int errors = 0;
-    if (!compileAndReport(input, tables, image, errors)) {
+    std::vector<std::string> sources;
+    if (!compileAndReport(input, tables, image, errors, &sources)) {
         std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", errors, output.c_str());
         return 2;
     }
-    std::string error;
-    if (!writeBytesToFile(output, image, error)) {
-        std::fprintf(stderr, "songtool compile: cannot write %s: %s\n", output.c_str(), error.c_str());
-        return 1;
-    }
+    OutputFile out("songtool compile");
+    if (!out.open(output, sources) || !out.write(image.data(), image.size()) || !out.commit()) return 1;
     if (stats) {
         for (int i = 0; i < kSectionCount; ++i) {
             SectionId id = tables.order[i];
             std::printf("%s %8zu bytes\n", sectionTag(id), tables.bytes[id].size());
         }
         std::printf("image %6zu bytes\n", image.size());
-        SongFigures f = songFigures(tables.view());
+        SongFigures f = songFigures(tables.view(), kFollowedSamples);
         const TrackFigures& s = f.song;
         std::printf("\n%u note-ons, %u note-offs, %u parameter sets, %u preset loads\n", s.noteOns, s.noteOffs,
                     s.paramSets, s.presetLoads);
         std::printf("%u pattern references to %u distinct patterns\n", s.patternRefs, s.distinctPatterns);
-        std::printf("plays %.2f s (%llu buffers)\n", f.seconds, static_cast<unsigned long long>(f.buffers));
+        if (f.complete) {
+            std::printf("plays %.2f s (%llu buffers)\n", f.seconds, static_cast<unsigned long long>(f.buffers));
+        } else {
+            std::printf("plays longer than %.2f s, the furthest songtool follows a song\n",
+                        static_cast<double>(kFollowedSamples) / kSampleRate);
+        }
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "compiler/compile_file.h"
+#include "files/output_file.h"
 #include "song/song_image.h"
 
 namespace {
@@ -40,11 +40,8 @@ int runExport(int argc, char** argv) {
         std::fprintf(stderr, "songtool export: missing -o FILE.sgim\n%s", kUsage);
         return 2;
     }
-    std::string error;
-    if (!writeBytesToFile(output, embeddedSongBytes(), embeddedSongSize(), error)) {
-        std::fprintf(stderr, "songtool export: cannot write %s: %s\n", output, error.c_str());
-        return 1;
-    }
+    OutputFile out("songtool export");
+    if (!out.open(output) || !out.write(embeddedSongBytes(), embeddedSongSize()) || !out.commit()) return 1;
     std::fprintf(stderr, "songtool export: wrote %s (%zu bytes)\n", output, embeddedSongSize());
     return 0;
 }

@@ -77,6 +77,12 @@ void printText(const std::string& name, const SongFigures& f) {
     } else {
         std::printf("no events\n");
     }
+    if (!f.complete) {
+        std::printf("the song has not ended by sample %s (%.2f s), the furthest songtool follows a song: "
+                    "the figures above count up to there\n",
+                    grouped(f.song.endSample).c_str(), secondsAt(f.song.endSample));
+        return;
+    }
     std::printf("song ends at sample %s (%.2f s), %s frames into buffer %s\n", grouped(s.endSample).c_str(),
                 secondsAt(s.endSample), grouped(s.endSample % kBufferFrames).c_str(),
                 grouped(s.endSample / kBufferFrames + 1).c_str());
@@ -140,7 +146,8 @@ void printJson(const std::string& name, const SongFigures& f) {
     std::printf("  \"bufferFrames\": %u,\n", kBufferFrames);
     std::printf("  \"buffers\": %llu,\n", static_cast<unsigned long long>(f.buffers));
     std::printf("  \"frames\": %llu,\n", static_cast<unsigned long long>(f.frames));
-    std::printf("  \"seconds\": %.6f\n}\n", f.seconds);
+    std::printf("  \"seconds\": %.6f,\n", f.seconds);
+    std::printf("  \"complete\": %s\n}\n", f.complete ? "true" : "false");
 }
 
 }  // namespace
@@ -155,6 +162,10 @@ int runInfo(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(arg, "--json") == 0) {
+            if (json) {
+                std::fprintf(stderr, "songtool info: --json is given more than once\n");
+                return 2;
+            }
             json = true;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "songtool info: unknown option '%s'\n%s", arg, kUsage);
@@ -168,7 +179,7 @@ int runInfo(int argc, char** argv) {
     }
     LoadedSong song;
     if (!loadSong("info", path, song)) return 2;
-    const SongFigures figures = songFigures(song.view);
+    const SongFigures figures = songFigures(song.view, kFollowedSamples);
     if (json) {
         printJson(song.name, figures);
     } else {

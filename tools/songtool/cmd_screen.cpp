@@ -1,4 +1,6 @@
 // songtool screen: one console picture exactly as the player writes it.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "options.h"
 #include "song_file.h"
 #include "visual/capture_console.h"
 #include "visual/frame_composer.h"
@@ -14,7 +17,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: songtool screen [SONG.sgim] [--size WxH] [--frame F] [--lines]\n"
+    "usage: songtool screen [SONG.sgim] [--size WxH] [--frame F] [--lines] [--raw]\n"
     "\n"
     "Writes to standard output the characters of console picture F (the first\n"
     "picture is 1) for a window W columns wide and H rows high, exactly as the\n"
@@ -26,7 +29,9 @@ const char kUsage[] =
     "  SONG.sgim   the song image to use (default: the built-in song)\n"
     "  --size WxH  the window, 1 to 65535 each way (default 80x25)\n"
     "  --frame F   the picture number, 1 to 4294967295 (default 1)\n"
-    "  --lines     end every row with a line break, for reading\n";
+    "  --lines     end every row with a line break, for reading\n"
+    "  --raw       the exact bytes even on a terminal (which otherwise sees\n"
+    "              control bytes of the picture as blanks, as the player shows them)\n";
 
 struct ScreenOptions {
     const char* songFile = nullptr;
@@ -34,15 +39,12 @@ struct ScreenOptions {
     uint32_t rows = 25;
     uint32_t frame = 1;
     bool lines = false;
+    bool raw = false;
 };
 
-// A whole decimal number from low to high, nothing else.
-bool parseNumber(const char* text, unsigned long long low, unsigned long long high, uint32_t& out) {
-    if (*text < '0' || *text > '9') return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+bool parseNumber(const char* text, uint64_t low, uint64_t high, uint32_t& out) {
+    uint64_t value = 0;
+    if (!parseWholeNumber(text, low, high, value)) return false;
     out = static_cast<uint32_t>(value);
     return true;
 }
@@ -56,6 +58,7 @@ bool parseSize(const char* text, uint32_t& width, uint32_t& rows) {
 
 // Returns -1 when the options are sound, else the exit status.
 int parseOptions(int argc, char** argv, ScreenOptions& options) {
+    SeenOptions seen("screen");
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -63,13 +66,19 @@ int parseOptions(int argc, char** argv, ScreenOptions& options) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (std::strcmp(arg, "--lines") == 0) {
+            if (seen.twice("--lines")) return 2;
             options.lines = true;
+        } else if (std::strcmp(arg, "--raw") == 0) {
+            if (seen.twice("--raw")) return 2;
+            options.raw = true;
         } else if (std::strcmp(arg, "--size") == 0 && hasValue) {
+            if (seen.twice("--size")) return 2;
             if (!parseSize(argv[++i], options.width, options.rows)) {
                 std::fprintf(stderr, "songtool screen: bad size '%s': expected WxH, e.g. 80x25\n", argv[i]);
                 return 2;
             }
         } else if (std::strcmp(arg, "--frame") == 0 && hasValue) {
+            if (seen.twice("--frame")) return 2;
             if (!parseNumber(argv[++i], 1, 4294967295ull, options.frame)) {
                 std::fprintf(stderr, "songtool screen: bad frame '%s': expected 1 to 4294967295\n", argv[i]);
                 return 2;
@@ -111,7 +120,16 @@ int runScreen(int argc, char** argv) {
                      picture->consoleRows);
     }
 
-    const std::string out = options.lines ? pictureRows(console.written, options.width) : console.written;
+    // A terminal would take a control byte of a message as a command: it
+    // sees a blank there, as in the player. Files and pipes get the exact bytes.
+    std::string shown = console.written;
+    if (!options.raw && isatty(STDOUT_FILENO)) {
+        for (char& c : shown) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7f) c = ' ';
+        }
+    }
+    const std::string out = options.lines ? pictureRows(shown, options.width) : shown;
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "songtool screen: cannot write the picture: %s\n", std::strerror(errno));
         return 1;

@@ -1,7 +1,10 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "files/output_file.h"
 #include "synth/flush_to_zero.h"
 
 namespace {
@@ -19,6 +22,10 @@ const Command kCommands[] = {
     {"screen", runScreen, "screen [SONG.sgim] --size WxH --frame F   one console picture"},
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
     {"decompile", runDecompile, "decompile SONG.sgim           print the source of an image"},
+    {"import", runImport, "import SONG.mid -o SONG.txt    write a MIDI file as song source"},
+    {"speak", runSpeak, "speak \"TEXT\" -o SPEECH.txt    song source in which a vocoder bus says the text"},
+    {"audition", runAudition, "audition INSTRUMENT [NOTE...]  hear one instrument of a song (--all: each)"},
+    {"play", runPlay, "play [SONG.txt|SONG.sgim]     play a song on the audio device (--watch, keys)"},
 };
 
 void printUsage(FILE* out) {
@@ -31,6 +38,8 @@ void printUsage(FILE* out) {
 
 int main(int argc, char** argv) {
     enableFlushToZero();
+    // A closed pipe makes a write fail with a message, not end the process unseen.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
         printUsage(stderr);
         return 2;
@@ -38,10 +47,16 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {
         printUsage(stdout);
-        return 0;
+        return finishStandardOutput("songtool") ? 0 : 1;
     }
     for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], c.name) == 0) {
+            const int status = c.run(argc - 2, argv + 2);
+            // Whatever a command printed must have arrived.
+            const std::string who = std::string("songtool ") + c.name;
+            if (!finishStandardOutput(who.c_str())) return status != 0 ? status : 1;
+            return status;
+        }
     }
     std::fprintf(stderr, "songtool: unknown command '%s'\n", argv[1]);
     printUsage(stderr);

@@ -1,22 +1,18 @@
 #include "song_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "files/bounded_read.h"
 #include "song/song_image.h"
 
 namespace {
 
-bool readFile(const char* path, std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+// Song source is text: printable characters, blanks and line breaks only.
+bool looksLikeSource(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    for (uint8_t b : bytes)
+        if (b < 0x20 && b != '\n' && b != '\r' && b != '\t') return false;
+    return true;
 }
 
 }  // namespace
@@ -28,14 +24,18 @@ bool loadSong(const char* command, const char* path, LoadedSong& out) {
         return true;
     }
     out.name = path;
-    errno = 0;
-    if (!readFile(path, out.bytes)) {
-        std::fprintf(stderr, "songtool %s: cannot read %s: %s\n", command, path,
-                     errno != 0 ? std::strerror(errno) : "read error");
+    std::string problem;
+    if (!readBounded(path, kMaxInputBytes, out.bytes, problem)) {
+        std::fprintf(stderr, "songtool %s: cannot read %s: %s\n", command, path, problem.c_str());
         return false;
     }
     std::vector<std::string> errors;
     if (!readSongImage(out.bytes.data(), out.bytes.size(), path, out.view, errors)) {
+        if (looksLikeSource(out.bytes)) {
+            std::fprintf(stderr, "songtool %s: %s is song source, not an image; compile it first: songtool compile %s -o SONG.sgim\n",
+                         command, path, path);
+            return false;
+        }
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         if (errors.empty()) std::fprintf(stderr, "%s: not a usable song image\n", path);
         return false;

@@ -30,19 +30,23 @@ void playBuffer(AlsaWaveDevice& device, const WaveHeader& header) {
     }
 }
 
-void runDevice(AlsaWaveDevice& device) {
-    std::unique_lock<std::mutex> lock(device.mutex);
+void* runDevice(void* argument) {
+    AlsaWaveDevice& device = *static_cast<AlsaWaveDevice*>(argument);
+    pthread_mutex_lock(&device.mutex);
     for (;;) {
-        device.queueChanged.wait(lock, [&] { return device.closing || !device.queue.empty(); });
-        if (device.queue.empty()) return;
-        WaveHeader* header = device.queue.front();
-        lock.unlock();
+        while (!device.closing && device.queueFirst == nullptr) pthread_cond_wait(&device.queueChanged, &device.mutex);
+        WaveHeader* header = device.queueFirst;
+        if (header == nullptr) break;
+        pthread_mutex_unlock(&device.mutex);
         playBuffer(device, *header);
-        lock.lock();
-        device.queue.pop_front();
+        pthread_mutex_lock(&device.mutex);
+        device.queueFirst = header->lpNext;
+        if (device.queueFirst == nullptr) device.queueLast = nullptr;
         setFlags(*header, kHeaderDone, kHeaderInQueue);
         signalEvent(*device.doneEvent);
     }
+    pthread_mutex_unlock(&device.mutex);
+    return nullptr;
 }
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -64,7 +68,11 @@ uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEv
     device.doneEvent = &doneEvent;
     device.frameBytes = format.nBlockAlign;
     device.closing = false;
-    device.thread = std::thread(runDevice, std::ref(device));
+    if (pthread_create(&device.thread, nullptr, runDevice, &device) != 0) {
+        snd_pcm_close(device.pcm);
+        device.pcm = nullptr;
+        return kWaveDeviceError;
+    }
     return kWaveNoError;
 }
 
@@ -78,11 +86,16 @@ uint32_t writeWaveHeader(AlsaWaveDevice& device, WaveHeader& header) {
     if (!(flags & kHeaderPrepared)) return kWaveUnprepared;
     if (flags & kHeaderInQueue) return kWaveStillPlaying;
     setFlags(header, kHeaderInQueue, kHeaderDone);
-    {
-        std::lock_guard<std::mutex> lock(device.mutex);
-        device.queue.push_back(&header);
+    header.lpNext = nullptr;
+    pthread_mutex_lock(&device.mutex);
+    if (device.queueLast != nullptr) {
+        device.queueLast->lpNext = &header;
+    } else {
+        device.queueFirst = &header;
     }
-    device.queueChanged.notify_one();
+    device.queueLast = &header;
+    pthread_mutex_unlock(&device.mutex);
+    pthread_cond_signal(&device.queueChanged);
     return kWaveNoError;
 }
 
@@ -93,12 +106,11 @@ uint32_t unprepareWaveHeader(WaveHeader& header) {
 }
 
 uint32_t closeWaveDevice(AlsaWaveDevice& device) {
-    {
-        std::lock_guard<std::mutex> lock(device.mutex);
-        device.closing = true;
-    }
-    device.queueChanged.notify_one();
-    device.thread.join();
+    pthread_mutex_lock(&device.mutex);
+    device.closing = true;
+    pthread_mutex_unlock(&device.mutex);
+    pthread_cond_signal(&device.queueChanged);
+    pthread_join(device.thread, nullptr);
     snd_pcm_drain(device.pcm);
     snd_pcm_close(device.pcm);
     device.pcm = nullptr;

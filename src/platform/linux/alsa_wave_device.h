@@ -3,12 +3,9 @@
 // queued buffers in order; after each it sets the header's done flag and
 // signals the event, as a wave-out device does.
 #include <alsa/asoundlib.h>
+#include <pthread.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "platform/linux/done_event.h"
 #include "platform/platform.h"
@@ -17,10 +14,13 @@ struct AlsaWaveDevice {
     snd_pcm_t* pcm = nullptr;
     DoneEvent* doneEvent = nullptr;
     uint32_t frameBytes = 0;
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable queueChanged;
-    std::deque<WaveHeader*> queue;
+    pthread_t thread{};
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t queueChanged = PTHREAD_COND_INITIALIZER;
+    // The queued buffers in order, linked through their lpNext, which the
+    // real API also keeps for the device.
+    WaveHeader* queueFirst = nullptr;
+    WaveHeader* queueLast = nullptr;
     bool closing = false;
 };
 

@@ -1,13 +1,15 @@
 #pragma once
 // An auto-reset event: the device thread signals it when it has finished a
-// buffer; a wait that sees it signalled clears it.
-#include <condition_variable>
+// buffer; a wait that sees it signalled clears it. Plain POSIX threads, so
+// that the player needs no C++ runtime.
+#include <pthread.h>
+
 #include <cstdint>
-#include <mutex>
 
 struct DoneEvent {
-    std::mutex mutex;
-    std::condition_variable changed;
+    DoneEvent();
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t changed;
     bool signalled = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -59,8 +60,9 @@ void installTerminalRestore() {
     struct sigaction action = {};
     action.sa_handler = stopPlayer;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // Every way a terminal user or the system ends the player: Ctrl+C,
+    // Ctrl+\, a closed terminal window, kill.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
     // A closed pipe on standard output makes writes fail, which the player
     // ignores, rather than ending the process.
     signal(SIGPIPE, SIG_IGN);

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Word accuracy of speech said by a vocoder bus, as a recogniser hears it.
+
+Each text is made into a song by `songtool speak`, compiled and rendered by
+`songtool render`, and given to pocketsphinx (Debian's, with its US English
+model): digit strings with a digit grammar, sentences with the open language
+model. The unprocessed espeak-ng speech is measured the same way for
+comparison. Usage:
+
+  scripts/speech-check.py --songtool build/dev/songtool [--quick]
+                          [--layouts default,speech] [--no-raw] [--min-digits P]
+"""
+import argparse
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+DIGITS = [
+    "three one four one five nine", "two seven one eight two eight", "one four one four two one",
+    "six zero two two one four", "nine eight seven six five four", "five five five one two three",
+    "four two nine seven three six", "eight one six zero five two", "seven seven three nine one zero",
+    "zero four eight two six nine", "two three five seven one one", "six one eight nine three four",
+]
+SENTENCES = [
+    "the birch canoe slid on the smooth planks", "glue the sheet to the dark blue background",
+    "it is easy to tell the depth of a well", "these days a chicken leg is a rare dish",
+    "rice is often served in round bowls", "the juice of lemons makes fine punch",
+    "the box was thrown beside the parked truck", "the hogs were fed chopped corn and garbage",
+    "four hours of steady work faced us", "a large size in stockings is hard to sell",
+    "the boy was there when the sun rose", "a rod is used to catch pink salmon",
+    "the source of the huge river is the clear spring", "kick the ball straight and follow through",
+    "help the woman get back to her feet", "a pot of tea helps to pass the evening",
+    "smoky fires lack flame and heat", "the soft cushion broke the man's fall",
+    "the salt breeze came across from the sea", "the girl at the booth sold fifty bonds",
+    "the small pup gnawed a hole in the sock", "the fish twisted and turned on the bent hook",
+    "press the pants and sew a button on the vest", "the swan dive was far short of perfect",
+]
+MODEL = "/usr/share/pocketsphinx/model/en-us"
+GRAMMAR = """#JSGF V1.0;
+grammar digits;
+public <digits> = ( zero | one | two | three | four | five | six | seven | eight | nine )+ ;
+"""
+
+
+def word_errors(ref, hyp):
+    """Substitutions, deletions and insertions of the best alignment."""
+    r, h = ref.split(), hyp.split()
+    row = list(range(len(h) + 1))
+    for i in range(1, len(r) + 1):
+        prev, row[0] = row[0], i
+        for j in range(1, len(h) + 1):
+            cur = min(row[j] + 1, row[j - 1] + 1, prev + (r[i - 1] != h[j - 1]))
+            prev, row[j] = row[j], cur
+    return row[len(h)]
+
+
+def recognise(wav16, grammar):
+    cmd = ["pocketsphinx_continuous", "-infile", wav16, "-hmm", MODEL + "/en-us",
+           "-dict", MODEL + "/cmudict-en-us.dict", "-logfn", os.devnull]
+    if grammar:
+        cmd += ["-jsgf", grammar]
+    else:
+        cmd += ["-lm", MODEL + "/en-us.lm.bin"]
+    out = subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
+    return " ".join(out.split())
+
+
+def run(cmd):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stderr
+
+
+CORRELATIONS = {}
+
+
+def say(args, work, index, text, layout):
+    base = os.path.join(work, f"{layout}-{index}")
+    if layout == "raw":
+        run(["espeak-ng", "-v", args.voice, "-s", str(args.rate), "-w", base + ".wav", text])
+    else:
+        said = run([args.songtool, "speak", text, "-o", base + ".txt", "--layout", layout, "--voice", args.voice,
+                    "--rate", str(args.rate)] + (["--pitch", args.pitch] if args.pitch else []) +
+                   args.speak_options.split())
+        CORRELATIONS.setdefault(layout, []).append(float(said.split("envelope correlation")[1].split()[0]))
+        run([args.songtool, "compile", base + ".txt", "-o", base + ".sgim"])
+        run([args.songtool, "render", base + ".sgim", "-o", base + ".wav"])
+    run(["sox", base + ".wav", "-r", "16000", "-c", "1", "-b", "16", base + "-16k.wav"])
+    return base + "-16k.wav"
+
+
+def measure(args, work, layout, texts, grammar):
+    def one(item):
+        i, text = item
+        wav = say(args, work, f"{'d' if grammar else 's'}{i}", text, layout)
+        hyp = recognise(wav, grammar)
+        return text, hyp, word_errors(text, hyp)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(one, enumerate(texts)))
+    words = sum(len(t.split()) for t, _, _ in results)
+    errors = sum(e for _, _, e in results)
+    if args.verbose:
+        for text, hyp, e in results:
+            print(f"  [{layout}] {text!r} -> {hyp!r} ({e} errors)")
+    return max(0.0, 1.0 - errors / words)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--songtool", default="build/dev/songtool")
+    p.add_argument("--layouts", default="default,speech")
+    p.add_argument("--no-raw", action="store_true", help="skip the unprocessed espeak-ng speech")
+    p.add_argument("--quick", action="store_true", help="three digit strings through the speech layout only")
+    p.add_argument("--voice", default="en-us+klatt")
+    p.add_argument("--rate", type=int, default=150)
+    p.add_argument("--pitch", default="")
+    p.add_argument("--speak-options", default="", help="more options for songtool speak, in one string")
+    p.add_argument("--sets", default="digits,sentences", help="which sets to measure")
+    p.add_argument("--jobs", type=int, default=2)
+    p.add_argument("--min-digits", type=float, default=0.0, help="fail below this digit accuracy (0 to 1)")
+    p.add_argument("--limit", type=int, default=0, help="only the first N texts of each set")
+    p.add_argument("--verbose", action="store_true")
+    args = p.parse_args()
+    for tool in ("pocketsphinx_continuous", "sox", "espeak-ng"):
+        if shutil.which(tool) is None:
+            print(f"speech-check: {tool} is missing (scripts/install-deps.sh test installs it)", file=sys.stderr)
+            return 2
+    layouts = ["speech"] if args.quick else args.layouts.split(",")
+    if not args.quick and not args.no_raw:
+        layouts.append("raw")
+    digits = DIGITS[:3] if args.quick else DIGITS
+    sentences = SENTENCES
+    if args.limit:
+        digits, sentences = digits[:args.limit], sentences[:args.limit]
+    with tempfile.TemporaryDirectory(prefix="speech-check-") as work:
+        grammar = os.path.join(work, "digits.gram")
+        with open(grammar, "w") as f:
+            f.write(GRAMMAR)
+        worst = 1.0
+        print(f"{'layout':10} {'digits':>8} {'sentences':>10} {'envelope correlation (lowest, mean)':>36}")
+        for layout in layouts:
+            d = measure(args, work, layout, digits, grammar) if "digits" in args.sets else None
+            s = None if args.quick or "sentences" not in args.sets else measure(args, work, layout, sentences, None)
+            if layout != "raw" and d is not None:
+                worst = min(worst, d)
+            show = lambda v: "-" if v is None else f"{v:.1%}"
+            c = CORRELATIONS.get(layout)
+            corr = f"{min(c):.3f}, {sum(c) / len(c):.3f}" if c else "-"
+            print(f"{layout:10} {show(d):>8} {show(s):>10} {corr:>36}", flush=True)
+    if worst < args.min_digits:
+        print(f"speech-check: digit accuracy {worst:.1%} is below {args.min_digits:.0%}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

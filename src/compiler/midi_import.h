@@ -1,0 +1,42 @@
+#pragma once
+// Reads Standard MIDI Files (formats 0 and 1) and writes them as song source:
+// notes quantised to sixteenth steps, each channel's polyphony fanned out to
+// free lanes, the tempo mapped to the nearest exact tempo, programs mapped to
+// library instruments, drum channel 10 to the library's drums.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MidiNote {
+    int64_t start = 0;  // in the file's ticks
+    int64_t end = 0;
+    int channel = 0;    // 0 to 15; 9 is the drum channel
+    int key = 0;
+    int velocity = 0;
+};
+
+struct MidiFile {
+    int format = 0;
+    int division = 0;  // ticks per quarter note
+    std::vector<MidiNote> notes;  // in order of start, then channel and key
+    int program[16] = {};
+    uint32_t tempo = 500000;  // microseconds per quarter note at the start
+    int meterBeats = 4, meterNote = 4;
+    int tempoChanges = 0;     // after the start: not kept
+    int meterChanges = 0;
+};
+
+// False, with a message naming the fault and its byte offset, for a file that
+// is not a usable Standard MIDI File.
+bool readMidi(const uint8_t* data, size_t size, MidiFile& out, std::string& error);
+
+struct ImportReport {
+    std::vector<std::string> warnings;
+    double largestShiftMs = 0;  // the largest move a note made onto the grid
+    double meanShiftMs = 0;
+    int droppedNotes = 0;
+};
+
+// The song source of a read file; `name` is written in its first comment.
+std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report);

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Hostile inputs and awkward targets for songtool, one row per case: what is
+# set up, the command, the exit status and the message it must give, and the
+# time and peak memory it may take. Device nodes and FIFOs used as targets
+# are private ones made here, never the system's.
+#
+# usage: tests/adversarial/run.sh BUILD_DIR [REPORT]
+#   REPORT, when given, receives one line per row: name, status, seconds, peak KiB.
+set -uo pipefail
+build=$(cd "${1:?usage: run.sh BUILD_DIR [REPORT]}" && pwd)
+report=${2:-/dev/null}
+T=$build/songtool
+[ -x "$T" ] || { echo "no songtool in $build" >&2; exit 2; }
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
+
+[ "$report" = /dev/null ] || : > "$report"
+W=$(mktemp -d /tmp/adversarial.XXXXXX)
+chmod 755 "$W"
+children=()
+cleanup() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$W"
+}
+trap cleanup EXIT
+cd "$W" || exit 2
+
+# ---- fixtures ---------------------------------------------------------------
+"$T" export -o song.sgim 2>/dev/null
+mknod full c 1 7 && mknod null c 1 3     # a private /dev/full and /dev/null
+mkfifo fifo.wav
+mkdir adir rodir && chmod 555 rodir
+truncate -s 3G sparse.sgim
+truncate -s 64M at-limit.sgim
+truncate -s $((64 * 1024 * 1024 + 1)) past-limit.sgim
+truncate -s $((64 * 1024 * 1024 + 1)) past-limit.txt
+echo 'the old image' > target.sgim && ln -s target.sgim link.sgim
+echo 'not a song' > victim && ln -s victim out.sgim.part
+printf 'pattern w\n  step 32766\n  C-4\n  off ~15000\nend\ntrack 0 0 w x65535\n' > long.txt
+"$T" compile long.txt -o long.sgim >/dev/null 2>&1
+printf 'pattern p\n  C-4\nend\ntrack 0 0 p\n' > tiny.txt
+cp tiny.txt self.txt
+
+# Include bomb: each level includes the next twice.
+mkdir bomb
+for i in $(seq 0 20); do printf 'include "b%d.txt"\ninclude "b%d.txt"\n' $((i + 1)) $((i + 1)) > bomb/b$i.txt; done
+echo '# bottom' > bomb/b21.txt
+# A folder link that leads back to itself.
+mkdir loop && ln -s . loop/sub && printf 'include "sub/a.txt"\ninclude "sub/a.txt"\n' > loop/a.txt
+# 8,000 nested includes.
+mkdir deep
+for i in $(seq 0 7999); do echo "include \"d$((i + 1)).txt\"" > deep/d$i.txt; done
+echo '# bottom' > deep/d8000.txt
+# A link out of the song folder, and a NUL in an include path.
+mkdir escape && ln -s /etc/passwd escape/pw.txt && echo 'include "pw.txt"' > escape/main.txt
+printf 'include "a\\x00b.txt"\n' > nul.txt && echo '# a' > a
+# A message with a terminal command in it, for screen.
+printf 'message\n|\\x1b]0;pwned\\x07 hello\nend\n' > esc.txt
+# 50 MB of undefined glyph characters; a million unused patterns.
+{ printf 'glyph-line "'; head -c 50000000 /dev/zero | tr '\0' '~'; printf '"\n'; } > glyphs.txt
+seq 1 1000000 | awk '{ printf "pattern p%d\n  C-4\nend\n", $1 }' > unused.txt
+# Line ends: LF, CR, CR LF.
+printf 'pattern p\n  C-4 100\n  off\nend\ntrack 0 0 p\n' > lf.txt
+tr '\n' '\r' < lf.txt > cr.txt
+sed 's/$/\r/' lf.txt > crlf.txt
+printf 'pattern p\n  C-4 128\nend\ntrack 0 0 p\n' > loud.txt
+printf 'pattern p\n  C-4 33554687\nend\ntrack 0 0 p\n' > louder.txt
+printf '\x1b]0;pwned\x07\n' > ctl.txt
+
+# ---- the table --------------------------------------------------------------
+failures=0
+rows=0
+# row NAME STATUS MESSAGE MAX_SECONDS MAX_KIB COMMAND [CHECK]
+#   COMMAND runs in bash; CHECK, when given, must succeed afterwards.
+row() {
+  local name=$1 want=$2 message=$3 seconds=$4 kib=$5 command=$6 check=${7:-true}
+  rows=$((rows + 1))
+  timeout -k 2 $((seconds + 5)) /usr/bin/time -f '%e %M' -o time.txt bash -c "$command" >out.txt 2>err.txt
+  local status=$? took kb
+  read -r took kb < <(tail -n 1 time.txt)
+  [ "$status" = 124 ] && took=timeout
+  local why=""
+  [ "$status" = "$want" ] || why+=" exit $status, not $want;"
+  if [ -n "$message" ] && ! grep -qF -- "$message" err.txt out.txt; then why+=" no '$message';"; fi
+  if [ "$took" != timeout ] && awk -v t="$took" -v m="$seconds" 'BEGIN { exit !(t > m) }'; then why+=" ${took}s > ${seconds}s;"; fi
+  if [[ $kb =~ ^[0-9]+$ ]] && [ "$kb" -gt "$kib" ]; then why+=" ${kb} KiB > ${kib} KiB;"; fi
+  bash -c "$check" >/dev/null 2>&1 || why+=" check failed: $check;"
+  printf '%-34s exit %3s  %8s s  %8s KiB\n' "$name" "$status" "$took" "$kb" >> "$report"
+  if [ -n "$why" ]; then
+    failures=$((failures + 1))
+    echo "FAIL $name:$why"
+    sed 's/^/    /' err.txt | head -n 5
+  else
+    echo "ok   $name"
+  fi
+}
+is_char() { echo "[ -c $1 ] && [ ! -L $1 ]"; }
+no_temp() { echo "! ls -A $1 | grep -q '^\\.'"; }
+
+MB64=70000   # KiB: a 64 MiB read and the program around it
+
+# Targets that are not regular files are written in place, never replaced.
+row "render to a full device"        1 "No space left on device" 10 20000 "$T render --seconds 1 -o full" "$(is_char full)"
+row "render to a null device"        0 ""                        10 20000 "$T render --seconds 1 -o null" "$(is_char null)"
+row "render into a FIFO"             0 ""                        10 20000 "cat fifo.wav > fifo.out & $T render --seconds 1 -o fifo.wav; wait" "[ -p fifo.wav ] && [ \$(stat -c %s fifo.out) = 176444 ]"
+row "render through a symbolic link" 0 ""                        10 20000 "$T render --seconds 1 -o link.sgim" "[ -L link.sgim ] && [ \$(stat -c %s target.sgim) = 176444 ]"
+row "render to a directory"          1 "is a directory"          5 20000 "$T render --seconds 1 -o adir"
+row "render into a missing folder"   1 "No such file or directory" 5 20000 "$T render --seconds 1 -o nowhere/out.wav"
+row "render into a read-only folder" 1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T render --seconds 1 -o rodir/out.wav" "$(no_temp rodir)"
+row "render over its input"          1 "input of this command"   5 20000 "$T render song.sgim --seconds 1 -o song.sgim" "cmp -s song.sgim <($T export -o - 2>/dev/null || cat song.sgim)"
+row "render -o - into a closed pipe" 1 "Broken pipe"             10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}"
+row "export past a planted .part"    0 ""                        5 20000 "$T export -o out.sgim" "[ \"\$(cat victim)\" = 'not a song' ] && cmp -s out.sgim song.sgim"
+row "compile over its source"        1 "input of this command"   5 20000 "$T compile self.txt -o self.txt" "cmp -s self.txt tiny.txt"
+row "compile over an included file"  1 "input of this command"   5 20000 "echo 'include \"tiny.txt\"' > inc.txt; $T compile inc.txt -o tiny.txt" "grep -q pattern tiny.txt"
+row "parallel compiles, one image"   0 ""                        60 20000 "for i in \$(seq 40); do $T compile tiny.txt -o race.sgim & $T compile lf.txt -o race.sgim & wait || exit 1; $T info race.sgim >/dev/null || exit 1; done" "$(no_temp .)"
+
+# Inputs are read up to a stated limit and no further.
+row "info /dev/zero"                 2 "64 MiB limit"            5 $MB64 "$T info /dev/zero"
+row "info an endless FIFO"           2 "64 MiB limit"            5 $MB64 "mkfifo endless; (yes > endless 2>/dev/null &) ; $T info endless"
+row "info a 3 GB sparse file"        2 "64 MiB limit"            2 20000 "$T info sparse.sgim"
+row "info 64 MiB: read, then refused" 2 "at-limit.sgim"          5 $((MB64 + 70000)) "$T info at-limit.sgim"
+row "info 64 MiB and 1 byte"         2 "64 MiB limit"            2 20000 "$T info past-limit.sgim"
+row "compile 64 MiB and 1 byte"      2 "64 MiB limit"            2 20000 "$T compile past-limit.txt -o x.sgim"
+row "info a directory"               2 "is a directory"          2 20000 "$T info adir"
+row "info a missing file"            2 "No such file or directory" 2 20000 "$T info missing.sgim"
+
+# Standard output that cannot take the bytes.
+row "decompile > full"               1 "cannot write to standard output" 5 20000 "$T decompile > full"
+row "info > full"                    1 "cannot write to standard output" 5 20000 "$T info > full"
+row "info --json > full"             1 "cannot write to standard output" 5 20000 "$T info --json > full"
+row "compile --stats > full"         1 "cannot write to standard output" 5 20000 "$T compile tiny.txt -o stats.sgim --stats > full"
+row "screen > full"                  1 "cannot write"            5 20000 "$T screen > full"
+row "help > full"                    1 "cannot write to standard output" 5 20000 "$T --help > full"
+
+# Numbers are plain decimal within their range; options come once.
+for bad in -1 nan inf 0x10 1e3 1e300 100001 '' ' 5' 5s; do
+  row "render --seconds '$bad'"      2 "plain decimal"           2 20000 "$T render --seconds '$bad' -o x.wav"
+done
+row "render --seconds 0"             0 ""                        5 20000 "$T render --seconds 0 -o zero.wav" "[ \$(stat -c %s zero.wav) = 44 ]"
+for bad in 0x25 80x0 0x0 65536x25 -80x25 80x 80x25x2 80X25; do
+  row "screen --size '$bad'"         2 "bad size"                2 20000 "$T screen --size '$bad'"
+done
+for bad in 0 -1 4294967296 0x10 1e3 ''; do
+  row "screen --frame '$bad'"        2 "bad frame"               2 20000 "$T screen --frame '$bad'"
+done
+row "render -o given twice"          2 "more than once"          2 20000 "$T render -o a.wav -o b.wav"
+row "render --seconds given twice"   2 "more than once"          2 20000 "$T render --seconds 1 --seconds 2 -o a.wav"
+row "screen --size given twice"      2 "more than once"          2 20000 "$T screen --size 80x25 --size 40x10"
+row "info --json given twice"        2 "more than once"          2 20000 "$T info --json --json"
+row "compile -o given twice"         2 "more than once"          2 20000 "$T compile tiny.txt -o a.sgim -o b.sgim"
+row "export -o given twice"          2 "given twice"             2 20000 "$T export -o a.sgim -o b.sgim"
+
+# Songs that ask for more than anyone asked for.
+row "info the hours-long image"      0 "has not ended"           10 65536 "$T info long.sgim"
+row "render 1 s of the long image"   0 ""                        10 65536 "$T render long.sgim --seconds 1 -o long.wav"
+row "render all of the long image"   2 "give --seconds"          10 65536 "$T render long.sgim --raw -o long.raw"
+row "compile --stats of the long song" 0 "plays longer than"     10 65536 "$T compile long.txt -o long2.sgim --stats" 
+row "include bomb of 21 levels"      2 "at most 1024 files"      2 65536 "$T compile bomb/b0.txt -o x.sgim"
+row "include through a folder loop"  2 "include cycle"           2 65536 "$T compile loop/a.txt -o x.sgim"
+row "8,000 nested includes"          2 "deeper than 64"          2 65536 "$T compile deep/d0.txt -o x.sgim"
+row "include a link out of the folder" 2 "leads outside the song's folder" 1 20000 "$T compile escape/main.txt -o x.sgim" "! grep -q root: err.txt"
+row "include a path with a NUL"      2 "holds a control byte"    1 20000 "$T compile nul.txt -o x.sgim"
+row "50 MB of undefined glyphs"      2 "more error(s) not shown" 60 400000 "$T compile glyphs.txt -o x.sgim" "[ \$(wc -l < err.txt) -le 110 ]"
+row "a million unused patterns"      0 "more warning(s) not shown" 120 2000000 "$T compile unused.txt -o x.sgim" "[ \$(wc -l < err.txt) -le 210 ]"
+row "CR line ends"                   0 ""                        5 20000 "$T compile cr.txt -o cr.sgim && $T compile lf.txt -o lf.sgim && cmp cr.sgim lf.sgim"
+row "CR LF line ends"                0 ""                        5 20000 "$T compile crlf.txt -o crlf.sgim && cmp crlf.sgim lf.sgim"
+row "velocity 128"                   0 "above 127"               5 20000 "$T compile loud.txt -o loud.sgim"
+row "velocity past the format"       2 "out of range"            5 20000 "$T compile louder.txt -o louder.sgim"
+row "control bytes in an error"      2 '\x1b]0;pwned\x07'        5 20000 "$T compile ctl.txt -o x.sgim" "! grep -q \$'\\x1b' err.txt"
+row "screen: exact bytes to a pipe"  0 ""                        5 20000 "$T compile esc.txt -o esc.sgim && $T screen esc.sgim | cat" "grep -q \$'\\x1b]0;pwned' out.txt"
+row "screen: blanks on a terminal"   0 ""                        10 20000 "script -qec '$T screen esc.sgim' /dev/null" "! grep -q \$'\\x1b]0;' out.txt && grep -q ']0;pwned' out.txt"
+row "screen --raw on a terminal"     0 ""                        10 20000 "script -qec '$T screen esc.sgim --raw' /dev/null" "grep -q \$'\\x1b]0;pwned' out.txt"
+
+# Signals remove the temporary file.
+for sig in HUP INT TERM; do
+  row "render stopped by SIG$sig"    $((128 + $(kill -l $sig))) "" 10 20000 "set -m; mkdir -p sig$sig; $T render --seconds 600 -o sig$sig/out.wav 2>/dev/null & pid=\$!; sleep 1; kill -$sig \$pid; wait \$pid" "[ -z \"\$(ls -A sig$sig)\" ]"
+done
+
+echo "$rows rows, $failures failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,83 @@
+// The MIDI reader: running status, note-ons of velocity 0, the tempo and
+// meter at the start, and a clear refusal of every broken file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiler/midi_import.h"
+
+namespace {
+
+std::string chunk(const char* id, const std::string& body) {
+    const size_t n = body.size();
+    return std::string(id, 4) + std::string{0, 0, static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + body;
+}
+
+std::string header(int format, int tracks, int division) {
+    return chunk("MThd", std::string{0, static_cast<char>(format), 0, static_cast<char>(tracks),
+                                     static_cast<char>(division >> 8), static_cast<char>(division & 0xFF)});
+}
+
+bool read(const std::string& bytes, MidiFile& midi, std::string& error) {
+    return readMidi(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), midi, error);
+}
+
+const std::string kEnd("\x00\xFF\x2F\x00", 4);
+
+}  // namespace
+
+TEST(MidiReader, ReadsRunningStatusTempoMeterAndPrograms) {
+    // Track 0: 90 beats a minute, 3/4. Track 1: program 33 on channel 2, then C-4 and E-4 under
+    // one running status, E-4 released by a note-on of velocity 0, C-4 by a note-off.
+    const std::string conductor = std::string("\x00\xFF\x51\x03\x0A\x2C\x2B", 7) +
+                                  std::string("\x00\xFF\x58\x04\x03\x02\x18\x08", 8) + kEnd;
+    const std::string notes = std::string("\x00\xC2\x21", 3) + std::string("\x00\x92\x3C\x50", 4) +
+                              std::string("\x00\x40\x64", 3) + std::string("\x60\x40\x00", 3) +
+                              std::string("\x60\x82\x3C\x00", 4) + kEnd;
+    MidiFile midi;
+    std::string error;
+    ASSERT_TRUE(read(header(1, 2, 96) + chunk("MTrk", conductor) + chunk("MTrk", notes), midi, error)) << error;
+    EXPECT_EQ(midi.tempo, 666667u);
+    EXPECT_EQ(midi.meterBeats, 3);
+    EXPECT_EQ(midi.meterNote, 4);
+    EXPECT_EQ(midi.program[2], 33);
+    ASSERT_EQ(midi.notes.size(), 2u);
+    EXPECT_EQ(midi.notes[0].key, 60);
+    EXPECT_EQ(midi.notes[0].end, 192);
+    EXPECT_EQ(midi.notes[1].key, 64);
+    EXPECT_EQ(midi.notes[1].velocity, 100);
+    EXPECT_EQ(midi.notes[1].end, 96);
+
+    ImportReport report;
+    const std::string text = importMidi(midi, "test.mid", report);
+    EXPECT_NE(text.find("tempo 96.01\nmeter 3/4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("instrument bass like library:bass"), std::string::npos) << text;
+    EXPECT_NE(text.find("  load bass C-4 80 ~8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  load bass E-4 100 ~4\n  off\n"), std::string::npos) << text;
+}
+
+TEST(MidiReader, RefusesBrokenFilesWithTheFault) {
+    const std::string track = chunk("MTrk", std::string("\x00\x90\x3C\x40\x60\x3C\x00", 7) + kEnd);
+    const struct {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"RIFF....WAVEfmt ", "does not start with 'MThd'"},
+        {header(2, 1, 96) + track, "format 2 is not read"},
+        {header(0, 1, 0xE728) + track, "time-code frames"},
+        {header(0, 1, 96), "holds no track"},
+        {header(0, 1, 96) + track.substr(0, 10), "runs past the end of the file"},
+        {header(0, 1, 96) + chunk("MTrk", std::string("\x00\x3C\x40", 3)), "a data byte stands where an event"},
+        {header(0, 1, 96) + chunk("MTrk", std::string("\xFF\xFF\xFF\xFF\x7F", 5)), "longer than four bytes"},
+        {header(0, 1, 96) + chunk("MTrk", std::string("\x00\x90\x3C", 3)), "ends inside an event"},
+        {header(0, 1, 96) + chunk("MTrk", std::string("\x00\xF2\x00\x00", 4)), "does not belong in a file"},
+        {header(0, 1, 1) + chunk("MTrk", std::string("\x00\x90\x3C\x40\x8F\xFF\xFF\x7F\x3C\x00", 10)),
+         "longer than 1000000 sixteenth notes"},
+    };
+    for (const auto& c : cases) {
+        MidiFile midi;
+        std::string error;
+        EXPECT_FALSE(read(c.bytes, midi, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}

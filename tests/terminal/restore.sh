@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The player gives the terminal back as it found it (main screen, cursor
+# shown, echo on) however it is stopped, and survives its window shrinking
+# to one cell or growing very large. Runs the player in a private tmux server
+# whose pane is the terminal, with ALSA's default device a null one.
+#
+# usage: tests/terminal/restore.sh BUILD_DIR
+set -uo pipefail
+build=$(cd "${1:?usage: restore.sh BUILD_DIR}" && pwd)
+player=$build/player
+command -v tmux >/dev/null || { echo "needs tmux"; exit 2; }
+W=$(mktemp -d /tmp/terminal-restore.XXXXXX)
+socket=restore-$$
+tmx() { tmux -L "$socket" "$@"; }
+trap 'tmx kill-server 2>/dev/null; rm -rf "$W"' EXIT
+echo 'pcm.!default { type null }' > "$W/alsa.conf"
+
+tmx -f /dev/null new-session -d -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile" || exit 2
+tmx set-option -g status off >/dev/null
+shell=$(tmx display-message -p '#{pane_pid}')
+failures=0
+
+state() { tmx display-message -p 'alternate=#{alternate_on} cursor=#{cursor_flag}'; }
+wait_for() {  # wait_for CONDITION: up to 10 s
+  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+player_pid() { pgrep -P "$shell" -x player; }
+
+# case NAME HOW: starts the player, stops it by HOW, checks the terminal.
+case_() {
+  local name=$1 how=$2
+  tmx send-keys "clear; echo marker-$name" Enter
+  wait_for "tmx capture-pane -p | grep -q '^marker-$name'" || { echo "FAIL $name: shell not ready"; failures=$((failures + 1)); return; }
+  local before; before=$(tmx capture-pane -p)
+  tmx send-keys "ALSA_CONFIG_PATH=$W/alsa.conf $player; clear; echo marker-$name; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON" Enter
+  if ! wait_for "[ \"\$(state)\" = 'alternate=1 cursor=0' ]"; then
+    echo "FAIL $name: the player never drew its picture ($(state))"; failures=$((failures + 1)); return
+  fi
+  local pid; pid=$(player_pid)
+  eval "$how"
+  local why=""
+  wait_for "! kill -0 $pid 2>/dev/null" || why+=" the player did not stop;"
+  wait_for "tmx capture-pane -p | grep -q '^ECHO-'" && tmx capture-pane -p | grep -q '^ECHO-ON' || why+=" echo is not back on;"
+  [ "$(state)" = 'alternate=0 cursor=1' ] || why+=" terminal left as $(state);"
+  local after; after=$(tmx capture-pane -p | head -n 1)
+  [ "$after" = "$(echo "$before" | head -n 1)" ] || why+=" screen shows '$after';"
+  if [ -n "$why" ]; then echo "FAIL $name:$why"; failures=$((failures + 1)); else echo "ok   $name"; fi
+}
+
+case_ "Ctrl+C"        'tmx send-keys C-c'
+case_ "Ctrl+backslash" 'tmx send-keys "C-\\"'
+case_ "SIGTERM"       'kill -TERM $pid'
+case_ "SIGHUP"        'kill -HUP $pid'
+case_ "resized"       'for size in "1 1" "500 300" "1 1" "80 25"; do set -- $size; tmx resize-window -x $1 -y $2; sleep 0.3; kill -0 $pid || break; done; tmx send-keys C-c'
+
+[ "$failures" = 0 ] && echo "all cases passed"
+[ "$failures" = 0 ]

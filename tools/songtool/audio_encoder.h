@@ -1,0 +1,44 @@
+#pragma once
+// Compressed and lossless audio files through libsndfile: FLAC, Ogg Vorbis,
+// Ogg Opus and MP3, chosen by the file's extension. WAVE and raw PCM are
+// written by songtool itself and never come here.
+#include <sndfile.h>
+#include <samplerate.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class AudioFormat { Wav, Flac, Ogg, Opus, Mp3 };
+
+// The format a file name asks for: .flac, .ogg, .opus, .mp3 (any case);
+// everything else is WAVE.
+AudioFormat audioFormatFor(const std::string& path);
+const char* audioFormatName(AudioFormat format);
+
+class AudioEncoder {
+public:
+    AudioEncoder() = default;
+    AudioEncoder(const AudioEncoder&) = delete;
+    AudioEncoder& operator=(const AudioEncoder&) = delete;
+    ~AudioEncoder();
+
+    // Starts a file of the given format on an open, seekable descriptor,
+    // which stays open. False, with the reason in error(), when the library
+    // refuses.
+    bool open(int fd, AudioFormat format, const std::string& title);
+    // Frames as the engine makes them: 16-bit left, then right.
+    bool write(const uint32_t* frames, uint32_t count);
+    // Flushes what the encoder holds and ends the stream.
+    bool finish();
+    const std::string& error() const { return error_; }
+
+private:
+    bool resample(const uint32_t* frames, uint32_t count, bool last);
+
+    SNDFILE* file_ = nullptr;
+    bool lossless_ = false;
+    SRC_STATE* resampler_ = nullptr;  // Opus only: it plays 48,000 Hz
+    std::vector<float> in_, out_;
+    std::string error_;
+};

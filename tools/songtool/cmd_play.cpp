@@ -1,0 +1,474 @@
+// songtool play: a song on the audio device through the player's own
+// platform layer, frame for frame what `songtool render` writes for the
+// same options, with a status line, keys and recompiling on save.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "frame_stream.h"
+#include "platform/linux/linux_platform.h"
+#include "playable_song.h"
+#include "player/player_context.h"
+#include "song/format.h"
+#include "sequencer/song_figures.h"
+#include "visual/frame_composer.h"
+#include "whole_song.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: songtool play [SONG.txt|SONG.sgim] [options]\n"
+    "\n"
+    "Plays a song on the default audio device (default: the built-in song; a\n"
+    ".txt file is compiled first): exactly the frames `songtool render` writes\n"
+    "for the same options.\n"
+    "\n"
+    "  --from TIME   start there: 12.5s, 'bar 33', 33:3 (bar and beat) or 1200\n"
+    "                (ticks); the song runs silently from its start to get there\n"
+    "  --to TIME     stop there\n"
+    "  --solo LANES  only these sound; --mute LANES: these are silent. LANES is a\n"
+    "                comma list of 0.2 (channel.lane), 3 (a channel), an\n"
+    "                instrument's name, vocoder-a, vocoder-b\n"
+    "  --watch       recompile when the source or a file it includes is saved and\n"
+    "                go on from the same place; a broken edit keeps the old song\n"
+    "  --picture     draw the player's picture instead of the status line\n"
+    "\n"
+    "keys (on a terminal): space pause, left/right a bar back/on, q quit\n";
+
+struct Options {
+    const char* songPath = nullptr;
+    ListenOptions listen;
+    bool watch = false;
+    bool picture = false;
+};
+
+// ---- the terminal ------------------------------------------------------
+
+termios gSavedInput;
+volatile sig_atomic_t gInputRaw = 0;
+volatile sig_atomic_t gStatusShown = 0;
+
+void writeText(const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// Puts the terminal back as it was found. Safe in a signal handler.
+void restoreTerminal() {
+    leaveTerminalPictureMode();
+    if (gStatusShown) {
+        gStatusShown = 0;
+        writeText("\r\x1b[K\x1b[?25h");
+    }
+    if (gInputRaw) {
+        gInputRaw = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &gSavedInput);
+    }
+}
+
+void stopOnSignal(int signal) {
+    restoreTerminal();
+    _exit(128 + signal);
+}
+
+void installSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// Keys without Enter and without echo.
+void takeKeys() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &gSavedInput) != 0) return;
+    termios raw = gSavedInput;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    gInputRaw = 1;
+}
+
+enum class Key { None, Pause, Quit, Back, On };
+
+Key readKey() {
+    if (!gInputRaw) return Key::None;
+    char bytes[8];
+    const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) return Key::None;
+    if (n >= 3 && bytes[0] == '\x1b' && bytes[1] == '[') {
+        if (bytes[2] == 'D') return Key::Back;
+        if (bytes[2] == 'C') return Key::On;
+        return Key::None;
+    }
+    if (bytes[0] == ' ') return Key::Pause;
+    if (bytes[0] == 'q' || bytes[0] == 'Q') return Key::Quit;
+    return Key::None;
+}
+
+// ---- meters ------------------------------------------------------------
+
+struct Levels {
+    int peak[2] = {0, 0};
+    double sumSquares[2] = {0, 0};
+    uint32_t frames = 0;
+};
+
+Levels measure(const uint32_t* frames, uint32_t count) {
+    Levels l;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int16_t side[2] = {static_cast<int16_t>(frames[i]), static_cast<int16_t>(frames[i] >> 16)};
+        for (int c = 0; c < 2; ++c) {
+            l.peak[c] = std::max(l.peak[c], std::abs(static_cast<int>(side[c])));
+            l.sumSquares[c] += static_cast<double>(side[c]) * side[c];
+        }
+    }
+    l.frames = count;
+    return l;
+}
+
+std::string meter(const char* name, int peak, double rms) {
+    constexpr int kWidth = 12;
+    const double db = rms > 0 ? 20 * std::log10(rms / 32768) : -99;
+    const int filled = std::clamp(static_cast<int>((db + 60) / 60 * kWidth), 0, kWidth);
+    const double peakDb = peak > 0 ? 20 * std::log10(peak / 32768.0) : -99;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %.*s%.*s %5.1f/%5.1f%s", name, filled, "############",
+                  kWidth - filled, "............", std::max(db, -99.0), std::max(peakDb, -99.0),
+                  peak >= 32767 ? " CLIP" : "     ");
+    return text;
+}
+
+// ---- the session -------------------------------------------------------
+
+// One of the two buffers: its frames, its header and what they hold.
+struct Slot {
+    std::vector<uint32_t> frames = std::vector<uint32_t>(kBufferFrames, 0);
+    WaveHeader header = {};
+    bool queued = false;
+    uint64_t start = 0;  // song frame of its first frame
+    Levels levels;
+};
+
+// A file's time of change and size: a save changes one or the other.
+std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return {0, -1};
+    return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
+}
+
+class Session {
+public:
+    Session(const Options& o, std::unique_ptr<PlayableSong> song) : options_(o), song_(std::move(song)) {}
+
+    int run();
+
+private:
+    bool settle(PlayableSong& song, SendMutes& mutes, uint64_t& from, uint64_t& end);
+    void restartAt(uint64_t frame);
+    bool fill(Slot& slot);
+    void checkSources();
+    void showStatus(bool force);
+    void seek(int bars);
+
+    const Options& options_;
+    std::unique_ptr<PlayableSong> song_;
+    SendMutes mutes_ = noMutes();
+    uint64_t end_ = 0;
+    FrameStream stream_;
+    std::vector<uint32_t> scratch_ = std::vector<uint32_t>(kBufferFrames, 0);
+    // Frames of the buffer last rendered that lie beyond what was queued.
+    uint64_t nextFrame_ = 0;
+    bool bufferHeld_ = false;
+    bool started_ = false;
+    uint64_t playing_ = 0;
+    // Where the last seek went, until the device gets there: keys pressed
+    // quickly one after another add up.
+    bool seeking_ = false;
+    uint64_t seekTarget_ = 0;
+    Levels shown_;
+    bool paused_ = false;
+    bool status_ = false;
+    double engineShare_ = 0;
+    std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
+    std::chrono::steady_clock::time_point lastStatus_, lastWatch_;
+    LinuxPlatform platform_;
+    std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();
+    void* device_ = nullptr;
+};
+
+// Ranges and mutes of the options for `song`; false after printing why.
+bool Session::settle(PlayableSong& song, SendMutes& mutes, uint64_t& from, uint64_t& end) {
+    return resolveListenOptions("play", options_.listen, song, songFigures(song.view).frames, from, end, mutes);
+}
+
+// Runs the engine from the song's start, silently, up to the buffer that
+// holds `frame`; the next fill starts there. The buffer at hand is kept when
+// the frame lies in it or ahead of it.
+void Session::restartAt(uint64_t frame) {
+    const uint64_t held = bufferHeld_ ? stream_.position() - kBufferFrames : stream_.position();
+    if (!started_ || frame < held) {
+        stream_.start(song_->view, mutes_);
+        bufferHeld_ = false;
+        started_ = true;
+    }
+    while (stream_.position() <= frame) {
+        if (!stream_.next(scratch_.data())) {
+            bufferHeld_ = false;
+            break;
+        }
+        bufferHeld_ = true;
+    }
+    nextFrame_ = frame;
+}
+
+// Fills a free slot with the next stretch of frames; false at the end.
+bool Session::fill(Slot& slot) {
+    const auto begin = std::chrono::steady_clock::now();
+    if (!bufferHeld_ || nextFrame_ >= stream_.position()) {
+        if (stream_.position() >= end_ || !stream_.next(scratch_.data())) return false;
+        bufferHeld_ = true;
+    }
+    const uint64_t at = stream_.position() - kBufferFrames;
+    const uint64_t first = nextFrame_ - at;
+    const uint64_t last = std::min<uint64_t>(kBufferFrames, end_ - at);
+    if (last <= first) return false;
+    const uint32_t take = static_cast<uint32_t>(last - first);
+    std::memcpy(slot.frames.data(), scratch_.data() + first, take * 4);
+    slot.start = nextFrame_;
+    slot.levels = measure(slot.frames.data(), take);
+    nextFrame_ += take;
+    slot.header = {};
+    slot.header.lpData = reinterpret_cast<char*>(slot.frames.data());
+    slot.header.dwBufferLength = take * 4;
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    engineShare_ = spent / (static_cast<double>(take) / kSampleRate);
+    return true;
+}
+
+// With --watch: a saved source is compiled; a good song takes over from the
+// next frame to queue, a broken one is reported and the old one plays on.
+void Session::checkSources() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!options_.watch || now - lastWatch_ < std::chrono::milliseconds(200)) return;
+    lastWatch_ = now;
+    std::vector<std::pair<int64_t, int64_t>> times;
+    for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
+    if (times == sourceTimes_) return;
+    sourceTimes_ = times;
+    if (status_) writeText("\r\x1b[K");
+    std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
+    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str());
+    SendMutes mutes;
+    uint64_t from = 0, end = 0;
+    if (!fresh || !settle(*fresh, mutes, from, end)) {
+        std::fprintf(stderr, "songtool play: the old song plays on\n");
+        // The files a broken song names are still the ones to watch.
+        return;
+    }
+    song_ = std::move(fresh);
+    sourceTimes_.clear();
+    for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
+    mutes_ = mutes;
+    end_ = end;
+    const uint64_t at = nextFrame_;
+    started_ = false;
+    restartAt(at);
+    std::fprintf(stderr, "songtool play: now playing the new song from %s\n",
+                 barsAndBeats(at, song_->clock).c_str());
+}
+
+void Session::seek(int bars) {
+    const uint64_t base = seeking_ ? seekTarget_ : playing_;
+    const uint64_t bar = song_->clock.barFrames();
+    seekTarget_ = bars < 0 ? (base > bar ? base - bar : 0) : std::min(base + bar, end_ - 1);
+    seeking_ = true;
+    restartAt(seekTarget_);
+}
+
+void Session::showStatus(bool force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!status_ || (!force && now - lastStatus_ < std::chrono::milliseconds(100))) return;
+    lastStatus_ = now;
+    const Levels& l = shown_;
+    const double n = std::max<uint32_t>(l.frames, 1);
+    char line[256];
+    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s  %s  engine %3.0f%%%s",
+                  barsAndBeats(playing_, song_->clock).c_str(), static_cast<double>(playing_) / kSampleRate,
+                  meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
+                  meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100,
+                  paused_ ? "  [paused]" : "");
+    writeText(line);
+    gStatusShown = 1;
+}
+
+int Session::run() {
+    uint64_t from = 0;
+    if (!settle(*song_, mutes_, from, end_)) return 2;
+    if (from >= end_) {
+        std::fprintf(stderr, "songtool play: nothing to play: the range starts at %.2f s and ends at %.2f s\n",
+                     static_cast<double>(from) / kSampleRate, static_cast<double>(end_) / kSampleRate);
+        return 2;
+    }
+    for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
+
+    void* event = platform_.createEvent();
+    if (platform_.waveOutOpen(&device_, kWaveFormat, event) != 0) {
+        std::fprintf(stderr, "songtool play: no audio device: ALSA's default device cannot be opened "
+                             "(try `songtool render -o song.wav` instead)\n");
+        return 1;
+    }
+    installSignalHandlers();
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    status_ = terminal && !options_.picture;
+    if (terminal) takeKeys();
+    if (status_) writeText("\x1b[?25l");
+
+    const auto seekStart = std::chrono::steady_clock::now();
+    restartAt(from);
+    if (from > 0) {
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekStart).count();
+        if (terminal) {
+            std::fprintf(stderr, "songtool play: ran %.1f s of song silently in %.1f s to start at %s\n",
+                         static_cast<double>(from) / kSampleRate, spent, barsAndBeats(from, song_->clock).c_str());
+        }
+    }
+    playing_ = from;
+
+    Slot slots[2];
+    size_t oldest = 0;  // the slot queued first
+    bool ended = false;
+    auto lastDone = std::chrono::steady_clock::now();
+    for (;;) {
+        switch (readKey()) {
+            case Key::Quit: ended = true; break;
+            case Key::Pause: paused_ = !paused_; showStatus(true); break;
+            case Key::Back: seek(-1); break;
+            case Key::On: seek(+1); break;
+            case Key::None: break;
+        }
+        if (ended) break;
+        checkSources();
+        // Free the buffers the device has finished, oldest first.
+        for (int k = 0; k < 2; ++k) {
+            Slot& slot = slots[oldest];
+            if (!slot.queued || !(platform_.readHeaderFlags(slot.header) & kHeaderDone)) break;
+            platform_.waveOutUnprepareHeader(device_, slot.header);
+            slot.queued = false;
+            oldest ^= 1;
+            lastDone = std::chrono::steady_clock::now();
+        }
+        if (slots[oldest].queued) {
+            playing_ = slots[oldest].start;
+            shown_ = slots[oldest].levels;
+            if (playing_ == seekTarget_) seeking_ = false;
+        }
+        // Queue behind what plays, in order.
+        bool finished = false;
+        for (int k = 0; k < 2 && !paused_; ++k) {
+            Slot& slot = slots[oldest ^ static_cast<size_t>(slots[oldest].queued)];
+            if (slot.queued) break;
+            if (!fill(slot)) {
+                finished = true;
+                break;
+            }
+            if (options_.picture && terminal) {
+                drawScreen(*picture_, platform_.console(), song_->view, stream_.engine().synth.noise);
+            }
+            platform_.waveOutPrepareHeader(device_, slot.header);
+            if (platform_.waveOutWrite(device_, slot.header) != 0) {
+                restoreTerminal();
+                std::fprintf(stderr, "songtool play: the audio device refused a buffer\n");
+                return 1;
+            }
+            slot.queued = true;
+        }
+        const bool busy = slots[0].queued || slots[1].queued;
+        if (finished && !busy) break;
+        if (busy && std::chrono::steady_clock::now() - lastDone > std::chrono::seconds(5)) {
+            restoreTerminal();
+            std::fprintf(stderr, "songtool play: the audio device stopped taking sound\n");
+            _exit(1);  // the device thread may never come back
+        }
+        if (!busy) lastDone = std::chrono::steady_clock::now();
+        showStatus(false);
+        platform_.waitForEvent(event, 50);
+    }
+    restoreTerminal();
+    if (status_) std::fputc('\n', stdout);
+    platform_.waveOutClose(device_);
+    return 0;
+}
+
+int parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--from" && hasValue) {
+            o.listen.from = argv[++i];
+        } else if (arg == "--to" && hasValue) {
+            o.listen.to = argv[++i];
+        } else if (arg == "--solo" && hasValue) {
+            o.listen.solo.push_back(argv[++i]);
+        } else if (arg == "--mute" && hasValue) {
+            o.listen.mute.push_back(argv[++i]);
+        } else if (arg == "--watch") {
+            o.watch = true;
+        } else if (arg == "--picture") {
+            o.picture = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "songtool play: unknown or incomplete option '%s'\n%s", argv[i], kUsage);
+            return 2;
+        } else if (o.songPath == nullptr) {
+            o.songPath = argv[i];
+        } else {
+            std::fprintf(stderr, "songtool play: more than one song given\n%s", kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int runPlay(int argc, char** argv) {
+    Options o;
+    if (const int status = parseOptions(argc, argv, o); status >= 0) return status;
+    if (o.watch && (o.songPath == nullptr || !isSourceFile(o.songPath))) {
+        std::fprintf(stderr, "songtool play: --watch needs a song source file (SONG.txt)\n");
+        return 2;
+    }
+    std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath);
+    if (!song) return 2;
+    Session session(o, std::move(song));
+    return session.run();
+}
+
+int playWholeSong(std::unique_ptr<PlayableSong> song, bool picture) {
+    Options o;
+    o.picture = picture;
+    Session session(o, std::move(song));
+    return session.run();
+}

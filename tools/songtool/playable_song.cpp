@@ -1,0 +1,308 @@
+#include "playable_song.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <set>
+
+#include "compiler/decompiler.h"
+#include "compiler/diagnostics.h"
+#include "compiler/song_compiler.h"
+#include "compiler/song_parser.h"
+#include "song/format.h"
+#include "song/song_image.h"
+#include "song_file.h"
+
+namespace {
+
+constexpr uint64_t kTickFrames = 1378;
+
+std::string fileStem(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+void readSourceFacts(const SongSource& source, PlayableSong& song) {
+    song.source = source;
+    if (source.step > 0) song.clock.stepTicks = static_cast<uint32_t>(source.step);
+    std::map<std::string, const PatternDef*> patterns;
+    for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
+    for (const TrackDef& track : source.tracks) {
+        const int lane = track.channel * 4 + track.lane;
+        for (const PatternRef& ref : track.patterns) {
+            const auto found = patterns.find(ref.name);
+            if (found == patterns.end()) continue;
+            for (const StepLine& line : found->second->lines) {
+                for (const EventDef& e : line.events) {
+                    if (e.kind != EventKind::LoadPreset || e.instrument.empty()) continue;
+                    std::vector<int>& lanes = song.instrumentLanes[e.instrument];
+                    if (lanes.empty() || lanes.back() != lane) lanes.push_back(lane);
+                }
+            }
+        }
+    }
+    for (auto& [name, lanes] : song.instrumentLanes) {
+        std::set<int> unique(lanes.begin(), lanes.end());
+        lanes.assign(unique.begin(), unique.end());
+    }
+}
+
+void printDiagnostics(const Diagnostics& diags) {
+    for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+}
+
+bool compileSource(const char* command, const std::string& path, PlayableSong& song) {
+    SourceLoader files = fileLoader();
+    SourceLoader recording = [&](const std::string& file, std::string& text) {
+        song.sourceFiles.push_back(file);
+        return files(file, text);
+    };
+    SongSource source;
+    Diagnostics diags;
+    SongTables tables;
+    const bool compiled = parseSong(path, recording, source, diags) && compileSong(source, tables, diags);
+    printDiagnostics(diags);
+    if (!compiled) {
+        std::fprintf(stderr, "songtool %s: %s has %d error(s)\n", command, path.c_str(), diags.errorCount);
+        return false;
+    }
+    song.image = writeSongImage(tables.view());
+    std::vector<std::string> refusals;
+    if (!readSongImage(song.image.data(), song.image.size(), path, song.view, refusals)) {
+        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
+        return false;
+    }
+    readSourceFacts(source, song);
+    return true;
+}
+
+// An image keeps no names; its decompiled source gives the ones a user sees
+// with `songtool decompile`.
+void nameImage(PlayableSong& song) {
+    const std::string text = decompileSong(song.view);
+    SourceLoader memory = [&](const std::string&, std::string& out) {
+        out = text;
+        return true;
+    };
+    SongSource source;
+    Diagnostics diags;
+    if (parseSong("decompiled.txt", memory, source, diags)) readSourceFacts(source, song);
+}
+
+bool parseWhole(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value) && value >= 0 && !std::isspace(text[0]);
+}
+
+bool parseCount(const std::string& text, uint64_t& value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return true;
+}
+
+}  // namespace
+
+uint64_t SongClock::beatFrames() const { return uint64_t{stepTicks} * stepsPerBeat * kTickFrames; }
+
+std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std::string& name,
+                                                  const SongSource& source) {
+    auto song = std::make_unique<PlayableSong>();
+    song->name = name;
+    song->title = name;
+    Diagnostics diags;
+    SongTables tables;
+    const bool compiled = compileSong(source, tables, diags);
+    printDiagnostics(diags);
+    if (!compiled) {
+        std::fprintf(stderr, "songtool %s: %s does not compile\n", command, name.c_str());
+        return nullptr;
+    }
+    song->image = writeSongImage(tables.view());
+    std::vector<std::string> refusals;
+    if (!readSongImage(song->image.data(), song->image.size(), name, song->view, refusals)) {
+        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
+        return nullptr;
+    }
+    readSourceFacts(source, *song);
+    return song;
+}
+
+bool isSourceFile(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+}
+
+std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path) {
+    auto song = std::make_unique<PlayableSong>();
+    if (path != nullptr && isSourceFile(path)) {
+        song->name = path;
+        song->title = fileStem(path);
+        if (!compileSource(command, path, *song)) return nullptr;
+        return song;
+    }
+    LoadedSong loaded;
+    if (!loadSong(command, path, loaded)) return nullptr;
+    song->name = loaded.name;
+    song->title = path == nullptr ? "built-in song" : fileStem(path);
+    song->image = std::move(loaded.bytes);
+    if (path == nullptr) {
+        song->view = loaded.view;
+    } else {
+        std::vector<std::string> refusals;
+        if (!readSongImage(song->image.data(), song->image.size(), path, song->view, refusals)) return nullptr;
+    }
+    nameImage(*song);
+    return song;
+}
+
+bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& frame, std::string& error) {
+    error = "'" + text + "' is not a time: write seconds (12.5s), a bar (bar 33), bar and beat (33:3) or ticks (1200)";
+    if (text.empty()) return false;
+    double seconds = 0;
+    uint64_t a = 0, b = 0;
+    if (text.back() == 's' && parseWhole(text.substr(0, text.size() - 1), seconds)) {
+        if (seconds > 1e9) return false;
+        frame = static_cast<uint64_t>(std::llround(seconds * kSampleRate));
+        return true;
+    }
+    if (text.compare(0, 3, "bar") == 0) {
+        const size_t digits = text.find_first_not_of(' ', 3);
+        if (digits == std::string::npos || !parseCount(text.substr(digits), a) || a == 0) return false;
+        frame = (a - 1) * clock.barFrames();
+        return true;
+    }
+    if (const size_t colon = text.find(':'); colon != std::string::npos) {
+        if (!parseCount(text.substr(0, colon), a) || !parseCount(text.substr(colon + 1), b) || a == 0 || b == 0) {
+            return false;
+        }
+        if (b > clock.beatsPerBar) {
+            error = "'" + text + "': a bar has " + std::to_string(clock.beatsPerBar) + " beats";
+            return false;
+        }
+        frame = (a - 1) * clock.barFrames() + (b - 1) * clock.beatFrames();
+        return true;
+    }
+    const std::string ticks = text.back() == 't' ? text.substr(0, text.size() - 1) : text;
+    if (!parseCount(ticks, a)) return false;
+    frame = a * kTickFrames;
+    return true;
+}
+
+std::string barsAndBeats(uint64_t frame, const SongClock& clock) {
+    const uint64_t bar = frame / clock.barFrames() + 1;
+    const uint64_t beat = frame % clock.barFrames() / clock.beatFrames() + 1;
+    return std::to_string(bar) + ":" + std::to_string(beat);
+}
+
+SendMutes noMutes() {
+    SendMutes mutes;
+    std::memset(&mutes, 0, sizeof mutes);
+    return mutes;
+}
+
+void setLaneMuted(SendMutes& mutes, int lane, bool muted) {
+    mutes.lanes[lane / 4][lane % 4] = muted ? -1 : 0;
+}
+
+bool laneMuted(const SendMutes& mutes, int lane) { return mutes.lanes[lane / 4][lane % 4] != 0; }
+
+namespace {
+
+bool addOne(const std::string& name, const PlayableSong& song, SendMutes& mutes, std::string& error) {
+    if (name == "vocoder-a" || name == "vocoder-b") {
+        mutes.buses[name == "vocoder-a" ? 0 : 1] = 0xFFFFFFFFu;
+        return true;
+    }
+    const auto instrument = song.instrumentLanes.find(name);
+    if (instrument != song.instrumentLanes.end()) {
+        for (int lane : instrument->second) setLaneMuted(mutes, lane, true);
+        return true;
+    }
+    uint64_t channel = 0, lane = 0;
+    const size_t dot = name.find_first_of(".:");
+    if (dot == std::string::npos && parseCount(name, channel) && channel < 6) {
+        for (int k = 0; k < 4; ++k) setLaneMuted(mutes, static_cast<int>(channel * 4 + k), true);
+        return true;
+    }
+    if (dot != std::string::npos && parseCount(name.substr(0, dot), channel) &&
+        parseCount(name.substr(dot + 1), lane) && channel < 6 && lane < 4) {
+        setLaneMuted(mutes, static_cast<int>(channel * 4 + lane), true);
+        return true;
+    }
+    error = "'" + name + "' names no lane: write CHANNEL.LANE (0.0 to 5.3), a channel (0 to 5), vocoder-a, "
+            "vocoder-b or an instrument";
+    if (!song.instrumentLanes.empty()) {
+        error += " (";
+        const char* separator = "";
+        for (const auto& [known, lanes] : song.instrumentLanes) {
+            error += separator + known;
+            separator = ", ";
+        }
+        error += ")";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool addLanes(const std::string& list, const PlayableSong& song, SendMutes& mutes, std::string& error) {
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!addOne(name, song, mutes, error)) return false;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    mutes.anyMuted = 0xFFFFFFFFu;
+    return true;
+}
+
+SendMutes soloMutes(const SendMutes& solo) {
+    SendMutes mutes = noMutes();
+    for (int lane = 0; lane < 24; ++lane) setLaneMuted(mutes, lane, !laneMuted(solo, lane));
+    for (int bus = 0; bus < 2; ++bus) mutes.buses[bus] = ~solo.buses[bus];
+    mutes.anyMuted = 0xFFFFFFFFu;
+    return mutes;
+}
+
+bool resolveListenOptions(const char* command, const ListenOptions& options, const PlayableSong& song,
+                          uint64_t songFrames, uint64_t& from, uint64_t& end, SendMutes& mutes) {
+    std::string error;
+    from = 0;
+    end = songFrames;
+    uint64_t to = 0;
+    if (options.from != nullptr && !parseTimePoint(options.from, song.clock, from, error)) {
+        std::fprintf(stderr, "songtool %s: --from %s\n", command, error.c_str());
+        return false;
+    }
+    if (options.to != nullptr) {
+        if (!parseTimePoint(options.to, song.clock, to, error)) {
+            std::fprintf(stderr, "songtool %s: --to %s\n", command, error.c_str());
+            return false;
+        }
+        end = std::min(end, to);
+    }
+    SendMutes solo = noMutes();
+    for (const std::string& list : options.solo) {
+        if (!addLanes(list, song, solo, error)) {
+            std::fprintf(stderr, "songtool %s: --solo %s\n", command, error.c_str());
+            return false;
+        }
+    }
+    mutes = options.solo.empty() ? noMutes() : soloMutes(solo);
+    for (const std::string& list : options.mute) {
+        if (!addLanes(list, song, mutes, error)) {
+            std::fprintf(stderr, "songtool %s: --mute %s\n", command, error.c_str());
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A song to render or play, from source text, an image or the built-in one,
+// with what the source tells about it: the names of its instruments and the
+// lanes that play them, its step, and the files it was read from.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/song_source.h"
+#include "song/song_view.h"
+#include "synth/send_slots.h"
+
+// Bars and beats from the song's step: a beat is four steps, a bar four
+// beats, unless the source says otherwise.
+struct SongClock {
+    uint32_t stepTicks = 4;
+    uint32_t stepsPerBeat = 4;
+    uint32_t beatsPerBar = 4;
+
+    uint64_t beatFrames() const;
+    uint64_t barFrames() const { return beatFrames() * beatsPerBar; }
+};
+
+struct PlayableSong {
+    std::string name;   // the file name, or "built-in"
+    std::string title;  // for metadata: the file's stem, or "built-in song"
+    std::vector<uint8_t> image;
+    SongView view;
+    SongClock clock;
+    // Each instrument name with the note lanes (channel × 4 + lane) whose
+    // patterns load it.
+    std::map<std::string, std::vector<int>> instrumentLanes;
+    // The song as source: as written, or as an image decompiles.
+    SongSource source;
+    // The source file and every file it includes; empty for an image.
+    std::vector<std::string> sourceFiles;
+};
+
+// True for a file to compile rather than read as an image (ends in .txt).
+bool isSourceFile(const std::string& path);
+
+// Loads `path` (null: the built-in song). Compiler diagnostics and refusals
+// are printed to standard error, one a line, prefixed "songtool COMMAND:"
+// where they are songtool's own. Null on failure.
+std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path);
+
+// Compiles a song built in memory (songtool's own, such as an audition).
+// Null, after printing the compiler's messages, when it does not compile.
+std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std::string& name,
+                                                  const SongSource& source);
+
+// A point in the song as the user writes it: "12.5s" (seconds), "bar 33"
+// (the start of a bar), "33:3" (bar and beat), "1200" or "1200t" (note ticks).
+// Returns false with the reason in `error`.
+bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& frame, std::string& error);
+
+// "33:3" for the bar and beat in which the frame lies.
+std::string barsAndBeats(uint64_t frame, const SongClock& clock);
+
+// Adds the sources a comma-separated list names to `mutes`: "0.2" or "0:2"
+// (channel and lane), "3" (every lane of a channel), an instrument name (the
+// lanes whose patterns load it), "vocoder-a", "vocoder-b". False with the
+// reason in `error` for a name the song does not know.
+bool addLanes(const std::string& list, const PlayableSong& song, SendMutes& mutes, std::string& error);
+
+// The mutes that leave only `solo` sounding.
+SendMutes soloMutes(const SendMutes& solo);
+
+// Mutes that silence nothing.
+SendMutes noMutes();
+void setLaneMuted(SendMutes& mutes, int lane, bool muted);
+bool laneMuted(const SendMutes& mutes, int lane);
+
+// What part of a song to hear, and which sources, as the user gave them.
+struct ListenOptions {
+    const char* from = nullptr;
+    const char* to = nullptr;
+    std::vector<std::string> solo, mute;
+};
+
+// The frames [from, end) and the mutes the options ask of `song`, whose
+// render holds `songFrames` frames. False after printing why, prefixed
+// "songtool COMMAND:".
+bool resolveListenOptions(const char* command, const ListenOptions& options, const PlayableSong& song,
+                          uint64_t songFrames, uint64_t& from, uint64_t& end, SendMutes& mutes);
