@@ -79,10 +79,10 @@ MasterEvent masterLevel(const SongSource& song) {
 SongSource auditionSong(const SongSource& song, const std::vector<EventDef>& loads,
                         const std::vector<int64_t>& notes) {
     SongSource audition = song;
-    audition.step = kStepTicks;
+    audition.time.cycle = {kStepTicks};
     PatternDef pattern;
     pattern.name = "audition";
-    pattern.step = kStepTicks;
+    pattern.steps = {kStepTicks};
     for (const EventDef& load : loads) {
         for (size_t i = 0; i < notes.size(); ++i) {
             std::vector<EventDef> events;

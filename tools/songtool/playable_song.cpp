@@ -29,7 +29,11 @@ std::string fileStem(const std::string& path) {
 
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
     song.source = source;
-    if (source.step > 0) song.clock.stepTicks = static_cast<uint32_t>(source.step);
+    if (source.stepGiven) {
+        // A cycle of steps (4 4 5) counts by its average step, rounded.
+        const int64_t steps = static_cast<int64_t>(source.time.cycle.size());
+        song.clock.stepTicks = static_cast<uint32_t>((source.time.ticksAtStep(steps) + steps / 2) / steps);
+    }
     std::map<std::string, const PatternDef*> patterns;
     for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
     for (const TrackDef& track : source.tracks) {
