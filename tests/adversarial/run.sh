@@ -96,7 +96,7 @@ row() {
 is_char() { echo "[ -c $1 ] && [ ! -L $1 ]"; }
 no_temp() { echo "! ls -A $1 | grep -q '^\\.'"; }
 
-MB64=70000   # KiB: a 64 MiB read and the program around it
+MB64=76000   # KiB: a 64 MiB read and the program around it (songtool alone: about 7 MiB with its libraries)
 
 # Targets that are not regular files are written in place, never replaced.
 row "render to a full device"        1 "No space left on device" 10 20000 "$T render --seconds 1 -o full" "$(is_char full)"

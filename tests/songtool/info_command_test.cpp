@@ -128,7 +128,9 @@ TEST(InfoCommand, HelpExplainsTheCommand) {
 TEST(SongtoolMistakes, SourceWhereAnImageBelongsAndAMissingOutputAreNamed) {
     const std::string source = tempFile("tune.txt");
     std::ofstream(source) << "instrument a\n  osc0.gain 0.5\nend\n";
-    for (const char* command : {"info ", "render -o /dev/null "}) {
+    // render and play compile a source themselves; the commands that read
+    // only images say what to do.
+    for (const char* command : {"info ", "decompile "}) {
         const Outcome run = songtool(command + source);
         EXPECT_EQ(run.status, 2) << command;
         EXPECT_NE(run.err.find(source + " is song source, not an image; compile it first: songtool compile " + source),

@@ -80,6 +80,9 @@ SongSource auditionSong(const SongSource& song, const std::vector<EventDef>& loa
                         const std::vector<int64_t>& notes) {
     SongSource audition = song;
     audition.time.cycle = {kStepTicks};
+    audition.stepGiven = true;
+    audition.sections.clear();
+    audition.arrangement.clear();
     PatternDef pattern;
     pattern.name = "audition";
     pattern.steps = {kStepTicks};

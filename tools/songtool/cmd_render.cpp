@@ -358,7 +358,8 @@ int runRender(int argc, char** argv) {
     if (!song) return 2;
     // The sequencer runs only as far as the frames asked for: the length of
     // the whole song matters only when all of it is rendered.
-    const bool toLimit = o.limited && o.listen.from == nullptr && o.listen.to == nullptr;
+    // Stems are made for every lane that plays anywhere in the song.
+    const bool toLimit = o.limited && o.listen.from == nullptr && o.listen.to == nullptr && o.stemsDir == nullptr;
     const SongFigures figures = songFigures(song->view, toLimit ? o.frameLimit : kFollowedSamples);
     if (!figures.complete && !o.limited) {
         std::fprintf(stderr, "songtool render: the song plays longer than %.0f s, the furthest songtool follows "

@@ -29,11 +29,17 @@ std::string fileStem(const std::string& path) {
 
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
     song.source = source;
-    if (source.stepGiven) {
-        // A cycle of steps (4 4 5) counts by its average step, rounded.
-        const int64_t steps = static_cast<int64_t>(source.time.cycle.size());
-        song.clock.stepTicks = static_cast<uint32_t>((source.time.ticksAtStep(steps) + steps / 2) / steps);
+    // Bars and beats as the source counts them. A step cycle such as 4 4 5
+    // is counted by its rounded average step.
+    const std::vector<int64_t>& cycle = source.time.cycle;
+    int64_t cycleTicks = 0;
+    for (int64_t ticks : cycle) cycleTicks += ticks;
+    if (!cycle.empty() && cycleTicks > 0) {
+        song.clock.stepTicks = static_cast<uint32_t>((cycleTicks + static_cast<int64_t>(cycle.size()) / 2) /
+                                                     static_cast<int64_t>(cycle.size()));
     }
+    if (source.time.stepsPerBeat > 0) song.clock.stepsPerBeat = static_cast<uint32_t>(source.time.stepsPerBeat);
+    if (source.time.beatsPerBar > 0) song.clock.beatsPerBar = static_cast<uint32_t>(source.time.beatsPerBar);
     std::map<std::string, const PatternDef*> patterns;
     for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
     for (const TrackDef& track : source.tracks) {
