@@ -62,7 +62,17 @@ constexpr size_t kMaxSourceFiles = 1024;
 
 // The path with every link resolved, or empty when it does not exist.
 std::string realPath(const std::string& path) {
+#ifdef _WIN32
+    // Windows has no links to resolve here: the full name of a file that exists.
+    char* real = _fullpath(nullptr, path.c_str(), 0);
+    std::error_code missing;
+    if (real != nullptr && !std::filesystem::exists(real, missing)) {
+        std::free(real);
+        real = nullptr;
+    }
+#else
     char* real = ::realpath(path.c_str(), nullptr);
+#endif
     if (real == nullptr) return "";
     std::string out = real;
     std::free(real);

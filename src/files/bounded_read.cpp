@@ -1,8 +1,8 @@
 #include "files/bounded_read.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "files/descriptors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +13,8 @@ template <typename Buffer>
 bool readInto(const std::string& path, size_t limit, Buffer& bytes, std::string& problem) {
     bytes.clear();
     const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (standardInput) useBinaryMode(STDIN_FILENO);
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | kOpenFlags);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;

@@ -1,14 +1,20 @@
 #include "files/output_file.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "files/descriptors.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -17,7 +23,11 @@ namespace {
 constexpr int kTempSlots = 16;
 char gTempPaths[kTempSlots][PATH_MAX];
 volatile sig_atomic_t gTempUsed[kTempSlots];
+#ifdef _WIN32
+const int kCleanupSignals[] = {SIGINT, SIGTERM};
+#else
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
 
 void removeTempFilesAndDie(int signal) {
     for (int i = 0; i < kTempSlots; ++i)
@@ -26,6 +36,89 @@ void removeTempFilesAndDie(int signal) {
     ::raise(signal);
 }
 
+int registerTemp(const std::string& path) {
+    for (int i = 0; i < kTempSlots; ++i) {
+        if (!gTempUsed[i]) {
+            std::memcpy(gTempPaths[i], path.c_str(), path.size() + 1);
+            gTempUsed[i] = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void forgetTemp(const std::string& path) {
+    for (int i = 0; i < kTempSlots; ++i)
+        if (gTempUsed[i] && path == gTempPaths[i]) gTempUsed[i] = 0;
+}
+
+// Windows takes either slash between names.
+#ifdef _WIN32
+const char kSeparators[] = "/\\";
+#else
+const char kSeparators[] = "/";
+#endif
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of(kSeparators);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const size_t slash = path.find_last_of(kSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+#ifdef _WIN32
+// Windows has no signal masks, no links, no st_ino and no mkstemp: the
+// pieces below stand in for the POSIX ones.
+void installCleanup() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int s : kCleanupSignals)
+        if (::signal(s, removeTempFilesAndDie) == SIG_IGN) ::signal(s, SIG_IGN);
+}
+
+struct SignalsHeld {
+    SignalsHeld() {}
+};
+
+bool resolveLinks(const std::string& path, std::string& out, std::string&) {
+    out = path;
+    return true;
+}
+
+// The same file by its full name, letters of either case alike.
+bool sameFile(const std::string& a, const struct stat&, const std::string& b, const struct stat&) {
+    char fullA[_MAX_PATH], fullB[_MAX_PATH];
+    return _fullpath(fullA, a.c_str(), sizeof fullA) != nullptr &&
+           _fullpath(fullB, b.c_str(), sizeof fullB) != nullptr && _stricmp(fullA, fullB) == 0;
+}
+
+// Creates `stem` followed by a name no other file has, exclusively.
+int makeTemp(std::string& path) {
+    const std::string stem = path.substr(0, path.size() - 6);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        path = stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+        const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | kOpenFlags, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void setMode(int, bool, const struct stat&) {}
+
+int syncFile(int fd) { return ::_commit(fd); }
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& problem) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    problem = "cannot move the finished file in place (Windows error " + std::to_string(GetLastError()) + ")";
+    return false;
+}
+#else
 void installCleanup() {
     static bool installed = false;
     if (installed) return;
@@ -54,31 +147,31 @@ struct SignalsHeld {
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-int registerTemp(const std::string& path) {
-    for (int i = 0; i < kTempSlots; ++i) {
-        if (!gTempUsed[i]) {
-            std::memcpy(gTempPaths[i], path.c_str(), path.size() + 1);
-            gTempUsed[i] = 1;
-            return i;
-        }
+bool sameFile(const std::string&, const struct stat& a, const std::string&, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int makeTemp(std::string& path) { return ::mkostemp(path.data(), O_CLOEXEC); }
+
+// An existing file keeps its permissions; a new one gets the usual ones.
+void setMode(int fd, bool exists, const struct stat& info) {
+    mode_t mode;
+    if (exists) {
+        mode = info.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
     }
-    return -1;
+    ::fchmod(fd, mode);
 }
 
-void forgetTemp(const std::string& path) {
-    for (int i = 0; i < kTempSlots; ++i)
-        if (gTempUsed[i] && path == gTempPaths[i]) gTempUsed[i] = 0;
-}
+int syncFile(int fd) { return ::fsync(fd); }
 
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+bool replaceFile(const std::string& from, const std::string& to, std::string& problem) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    problem = std::strerror(errno);
+    return false;
 }
 
 // Follows symbolic links to the name that takes the result, which need not
@@ -102,6 +195,7 @@ bool resolveLinks(std::string path, std::string& out, std::string& problem) {
     problem = std::strerror(ELOOP);
     return false;
 }
+#endif
 
 }  // namespace
 
@@ -122,6 +216,7 @@ bool OutputFile::open(const std::string& path, const std::vector<std::string>& i
     path_ = path;
     if (path.empty()) return fail("no file name given");
     if (path == "-") {
+        useBinaryMode(STDOUT_FILENO);
         fd_ = STDOUT_FILENO;
         direct_ = true;
         return true;
@@ -133,15 +228,14 @@ bool OutputFile::open(const std::string& path, const std::vector<std::string>& i
     if (exists) {
         for (const std::string& input : inputs) {
             struct stat in;
-            if (input != "-" && ::stat(input.c_str(), &in) == 0 && in.st_dev == info.st_dev &&
-                in.st_ino == info.st_ino)
+            if (input != "-" && ::stat(input.c_str(), &in) == 0 && sameFile(input, in, target_, info))
                 return fail("it is an input of this command (" + input + ")");
         }
         if (S_ISDIR(info.st_mode)) return fail("is a directory");
     }
     if (exists && !S_ISREG(info.st_mode)) {
         // A device, a FIFO or a terminal takes the bytes as they come.
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        fd_ = ::open(target_.c_str(), O_WRONLY | kOpenFlags);
         if (fd_ < 0) return fail(std::strerror(errno));
         direct_ = true;
         return true;
@@ -153,23 +247,14 @@ bool OutputFile::open(const std::string& path, const std::vector<std::string>& i
     {
         SignalsHeld held;
         tempPath_ = temp;
-        fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
+        fd_ = makeTemp(tempPath_);
         if (fd_ < 0) {
             tempPath_.clear();
             return fail(std::strerror(errno));
         }
         registerTemp(tempPath_);
     }
-    // An existing file keeps its permissions; a new one gets the usual ones.
-    mode_t mode;
-    if (exists) {
-        mode = info.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
+    setMode(fd_, exists, info);
     return true;
 }
 
@@ -196,12 +281,12 @@ bool OutputFile::commit() {
         if (fd != STDOUT_FILENO && ::close(fd) != 0) return fail(std::strerror(errno));
         return true;
     }
-    if (::fsync(fd_) != 0 && errno != EINVAL) return fail(std::strerror(errno));
+    if (syncFile(fd_) != 0 && errno != EINVAL) return fail(std::strerror(errno));
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail(std::strerror(errno));
     SignalsHeld held;
-    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return fail(std::strerror(errno));
+    if (std::string problem; !replaceFile(tempPath_, target_, problem)) return fail(problem);
     forgetTemp(tempPath_);
     tempPath_.clear();
     return true;

@@ -40,6 +40,18 @@ const char* audioFormatName(AudioFormat format) {
     return "WAVE";
 }
 
+#ifndef SONGTOOL_FULL
+
+AudioEncoder::~AudioEncoder() = default;
+bool AudioEncoder::open(int, AudioFormat format, const std::string&) {
+    error_ = std::string(audioFormatName(format)) + " is not available in the Windows build";
+    return false;
+}
+bool AudioEncoder::write(const uint32_t*, uint32_t) { return false; }
+bool AudioEncoder::finish() { return false; }
+
+#else
+
 AudioEncoder::~AudioEncoder() {
     if (file_ != nullptr) sf_close(file_);
     if (resampler_ != nullptr) src_delete(resampler_);
@@ -144,3 +156,5 @@ bool AudioEncoder::finish() {
     file_ = nullptr;
     return ok;
 }
+
+#endif

@@ -1,9 +1,15 @@
 #pragma once
 // Compressed and lossless audio files through libsndfile: FLAC, Ogg Vorbis,
 // Ogg Opus and MP3, chosen by the file's extension. WAVE and raw PCM are
-// written by songtool itself and never come here.
+// written by songtool itself and never come here. The Windows build has no
+// encoders: there open() refuses every format.
+#ifdef SONGTOOL_FULL
 #include <sndfile.h>
 #include <samplerate.h>
+#else
+typedef struct sf_private_tag SNDFILE;
+typedef struct SRC_STATE_tag SRC_STATE;
+#endif
 
 #include <cstdint>
 #include <string>

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#ifdef SONGTOOL_FULL
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -145,6 +147,15 @@ int parseOptions(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "songtool render: give -o or --stems, not both\n");
         return 2;
     }
+#ifndef SONGTOOL_FULL
+    // This build writes WAVE and raw PCM, one file at a time.
+    const AudioFormat format = o.outPath != nullptr && !o.raw ? audioFormatFor(o.outPath) : AudioFormat::Wav;
+    if (o.stemsDir != nullptr || format != AudioFormat::Wav) {
+        std::fprintf(stderr, "songtool render: %s is not available in the Windows build\n",
+                     o.stemsDir != nullptr ? "--stems" : audioFormatName(format));
+        return 2;
+    }
+#endif
     return -1;
 }
 
@@ -239,6 +250,7 @@ int renderJob(const RenderJob& job, double& elapsed, uint64_t& written) {
     return 0;
 }
 
+#ifdef SONGTOOL_FULL
 // File names keep to letters, digits and a few marks.
 std::string safeName(const std::string& name) {
     std::string out;
@@ -335,6 +347,7 @@ int renderStems(const RenderJob& base, const PlayableSong& song, const SongFigur
                  static_cast<double>(base.end - base.from) / kSampleRate, o.stemsDir, elapsed, cores);
     return status;
 }
+#endif
 
 }  // namespace
 
@@ -374,7 +387,9 @@ int runRender(int argc, char** argv) {
             std::fprintf(stderr, "songtool render: --stems takes neither --solo, --mute nor --raw\n");
             return 2;
         }
+#ifdef SONGTOOL_FULL
         return renderStems(job, *song, figures, o);
+#endif
     }
     job.path = o.outPath;
     job.progress = isatty(STDERR_FILENO) != 0;
