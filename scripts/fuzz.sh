@@ -59,7 +59,7 @@ echo "fuzz.sh: fuzzing the song compiler for ${seconds}s (seed $seed)"
 echo "fuzz.sh: building the MIDI importer's fuzz target"
 mkdir -p "$out/midi_seeds" "$out/midi_corpus"
 "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/midi_import_fuzz.cpp src/compiler/*.cpp "${song_sources[@]}" -o "$out/midi_import_fuzz"
+  fuzz/midi_import_fuzz.cpp src/compiler/*.cpp src/files/*.cpp "${song_sources[@]}" -o "$out/midi_import_fuzz"
 if command -v abc2midi >/dev/null; then
   for abc in /usr/share/doc/abcmidi/examples/*.abc; do
     abc2midi "$abc" -o "$out/midi_seeds/$(basename "$abc" .abc).mid" >/dev/null 2>&1 || true

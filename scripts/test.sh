@@ -9,7 +9,7 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
 # A short seeded fuzz run of the song image reader, before the unit tests so
 # that their summary stays the last thing printed.
-scripts/fuzz.sh --image build/test/song.sgim
+scripts/fuzz.sh --image build/test/song.sgim --time 20
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 scripts/determinism.sh build/test
 # Three digit strings said through a bus in the speech layout, recognised by pocketsphinx.
