@@ -143,10 +143,10 @@ def loudness(x, rate):
     gain = k_weighting(np.fft.rfftfreq(block, 1.0 / rate), rate)
     power = np.zeros(count)
     for first in range(0, count, 512):
-        spec = np.abs(np.fft.rfft(frames[first:first + 512], axis=1)) ** 2
+        spectrum = np.abs(np.fft.rfft(frames[first:first + 512], axis=1)) ** 2
         # Parseval: the mean square of a block from its one-sided spectrum.
-        spec[:, 1:-1, :] *= 2.0
-        power[first:first + 512] = np.sum(spec * gain[None, :, None], axis=(1, 2)) / (block * block)
+        spectrum[:, 1:-1, :] *= 2.0
+        power[first:first + 512] = np.sum(spectrum * gain[None, :, None], axis=(1, 2)) / (block * block)
     with np.errstate(divide="ignore"):
         # Momentary (400 ms) and short-term (3 s) loudness, ten a second.
         momentary = -0.691 + 10.0 * np.log10(np.convolve(power, np.ones(4) / 4, "valid"))

@@ -26,8 +26,8 @@ constexpr std::streamsize kLargestFile = 16 << 20;
 
 int runImport(int argc, char** argv) {
     std::string input, output;
-    const FileArguments spec{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
-    if (int status = readFileArguments(spec, argc, argv, input, output); status >= 0) return status;
+    const FileArguments arguments{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
+    if (int status = readFileArguments(arguments, argc, argv, input, output); status >= 0) return status;
     std::ifstream in(input, std::ios::binary);
     std::vector<uint8_t> bytes;
     if (in) {
