@@ -186,7 +186,7 @@ private:
             else if (tempo != out_.tempo) ++out_.tempoChanges;
             tempoSet_ |= tick == 0;
         } else if (type == 0x58 && length >= 2) {
-            if (tick == 0 && !meterSet_ && p[0] >= 1 && p[1] <= 4) {
+            if (tick == 0 && !meterSet_ && p[0] >= 1 && p[0] <= kMostBeatsInBar && p[1] <= 4) {
                 out_.meterBeats = p[0];
                 out_.meterNote = 1 << p[1];
             } else if (p[0] != out_.meterBeats || (1 << std::min<int>(p[1], 8)) != out_.meterNote) {
@@ -233,7 +233,15 @@ bool readMidi(const uint8_t* data, size_t size, MidiFile& out, std::string& erro
 }
 
 std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report) {
-    const double asked = 60e6 / midi.tempo;
+    // A tempo the language cannot write is played at the nearest one it can.
+    const double given = 60e6 / std::max<uint32_t>(midi.tempo, 1);
+    const double asked = std::clamp(given, kSlowestTempo, kFastestTempo);
+    if (asked != given) {
+        char why[160];
+        std::snprintf(why, sizeof why, "the tempo of %.2f quarter notes a minute is outside 10 to 1000; %.0f is used",
+                      given, asked);
+        report.warnings.push_back(why);
+    }
     const int64_t stepTicks = std::max<int64_t>(1, std::llround(stepTicksOfTempo(asked)));
     const double tempo = tempoOfStep(static_cast<double>(stepTicks));
     const double stepMs = static_cast<double>(stepTicks) * kSamplesPerNoteTick * 1000.0 / kSampleRate;

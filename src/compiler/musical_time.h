@@ -14,6 +14,12 @@
 constexpr double kSamplesPerNoteTick = kNoteTick;
 constexpr double kSamplesPerAutomationTick = kAutomationTick;
 
+// The tempos a song may ask for, in quarter notes a minute.
+constexpr double kSlowestTempo = 10;
+constexpr double kFastestTempo = 1000;
+// The longest bar a meter may give, in beats.
+constexpr int kMostBeatsInBar = 64;
+
 struct MusicalTime {
     std::vector<int64_t> cycle{4};  // ticks of consecutive steps, repeating
     int64_t beatsPerBar = 4;

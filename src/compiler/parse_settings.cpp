@@ -71,7 +71,7 @@ size_t parseTempo(ParseContext& cx, const Lines& lines, size_t i) {
     if (!cx.needTokens(line, 2, "tempo BEATS-A-MINUTE")) return i + 1;
     cx.extraTokens(line, 2);
     const Token& t = line.tokens[1];
-    if (!parseNumberWithUnit(t.text, bpm, unit) || !unit.empty() || bpm < 10 || bpm > 1000) {
+    if (!parseNumberWithUnit(t.text, bpm, unit) || !unit.empty() || bpm < kSlowestTempo || bpm > kFastestTempo) {
         cx.error(cx.at(line, t), "a tempo is quarter notes a minute from 10 to 1000, not '" + t.text + "'");
         return i + 1;
     }
@@ -117,7 +117,7 @@ size_t parseMeter(ParseContext& cx, const Lines& lines, size_t i) {
     size_t slash = t.text.find('/');
     int64_t beats = 0, note = 0;
     if (slash == std::string::npos || !parseInteger(t.text.substr(0, slash), beats) ||
-        !parseInteger(t.text.substr(slash + 1), note) || beats < 1 || beats > 64 ||
+        !parseInteger(t.text.substr(slash + 1), note) || beats < 1 || beats > kMostBeatsInBar ||
         (note != 1 && note != 2 && note != 4 && note != 8 && note != 16)) {
         cx.error(cx.at(line, t), "a meter reads BEATS/NOTE, like 4/4, 3/4 or 6/8 (NOTE 1, 2, 4, 8 or 16), not '" +
                                      t.text + "'");

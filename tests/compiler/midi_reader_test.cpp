@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/midi_import.h"
+#include "compile_helpers.h"
 
 namespace {
 
@@ -79,5 +80,31 @@ TEST(MidiReader, RefusesBrokenFilesWithTheFault) {
         std::string error;
         EXPECT_FALSE(read(c.bytes, midi, error)) << c.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(MidiReader, TempoAndMeterOutsideTheLanguageStillImportToASongThatCompiles) {
+    // Tempo 3.6 beats a minute (found by the fuzzer), 0 microseconds a quarter (infinitely fast),
+    // and a meter of 200 beats: each becomes one the language can write, and the source compiles.
+    const std::string note = std::string("\x00\x90\x3C\x40\x60\x3C\x00", 7);
+    const struct {
+        std::string conductor;
+        const char* warning;
+    } cases[] = {
+        {std::string("\x00\xFF\x51\x03\xFE\x71\x87", 7), "outside 10 to 1000; 10 is used"},
+        {std::string("\x00\xFF\x51\x03\x00\x00\x00", 7), "outside 10 to 1000; 1000 is used"},
+        {std::string("\x00\xFF\x58\x04\xC8\x02\x18\x08", 8), nullptr},
+    };
+    for (const auto& c : cases) {
+        MidiFile midi;
+        std::string error;
+        ASSERT_TRUE(read(header(0, 1, 96) + chunk("MTrk", c.conductor + note + kEnd), midi, error)) << error;
+        ImportReport report;
+        const std::string text = importMidi(midi, "test.mid", report);
+        const CompileResult result = compileText(text);
+        EXPECT_TRUE(result.ok) << text << result.messages();
+        if (c.warning) {
+            EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+        }
     }
 }
