@@ -7,9 +7,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
-# A short seeded fuzz run of the song image reader, before the unit tests so
+# A fixed-length seeded fuzz run of the image reader, the compiler and the MIDI
+# importer (the same inputs on every machine), before the unit tests so
 # that their summary stays the last thing printed.
-scripts/fuzz.sh --image build/test/song.sgim --time 20
+scripts/fuzz.sh --image build/test/song.sgim --runs 15000
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 scripts/determinism.sh build/test
 # Three digit strings said through a bus in the speech layout, recognised by pocketsphinx.
