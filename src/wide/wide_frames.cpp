@@ -18,19 +18,16 @@ struct Banks {
     BandBank bands;
 };
 
-void gatherAll(const Engine& engine, Banks& banks) {
+void gatherAll(const Engine& engine, const WideKernels& kernels, Banks& banks) {
     gatherChannels(engine.synth.channels, banks.channels);
     gatherBands(engine.effects.vocoder.buses, banks.bands);
+    kernels.prepare(banks.channels, banks.bands, engine.synth.channels[kVocoderToneChannel]);
 }
 
 void scatterAll(const Banks& banks, Engine& engine) {
     scatterChannels(banks.channels, engine.synth.channels);
     scatterBands(banks.bands, engine.effects.vocoder.buses);
 }
-
-// The vocoder's tone comes from the first resonator of one channel.
-constexpr uint32_t kToneRow = (offsetof(ChannelRecord, filters[0].resonator.real2) - kChannelRowOrigin) / sizeof(Quad);
-constexpr uint32_t kToneLane = 4 * kVocoderToneChannel;
 
 }  // namespace
 
@@ -51,19 +48,17 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
     ChannelRecord& toneChannel = synth.channels[kVocoderToneChannel];
     Clock& clock = engine.sequencer.clock;
     Banks banks;
-    gatherAll(engine, banks);
+    banks.channels.seriesValid = false;
+    gatherAll(engine, k, banks);
     for (uint32_t i = 0; i < frames; ++i) {
         // The scheduler's events read and write the records.
         if (clock.samplesToNextEvent == 0) {
             scatterAll(banks, engine);
             runScheduler(engine);
-            gatherAll(engine, banks);
+            gatherAll(engine, k, banks);
         }
         const float noise = startChannelStage(synth);
-        k.renderChannels(banks.channels, noise, synth.sends);
-        toneChannel.filters[0].resonator.real2 = *reinterpret_cast<const Quad*>(&banks.channels.rows[kToneRow][kToneLane]);
-        prepareVocoder(vocoder.shared, toneChannel);
-        k.renderBands(banks.bands, vocoder.shared, noise, synth.sends);
+        k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends);
         buffer[i] = renderMasterSection(engine);
         --clock.samplesToNextEvent;
     }
