@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effects/master.h"
 #include "effects/vocoder.h"
 #include "synth/channel_record.h"
 #include "synth/send_slots.h"
@@ -58,10 +59,32 @@ struct alignas(64) BandBank {
     Quad sendLevels[2][kMaxSumQuads];
 };
 
+// The reverberation's units side by side, lane 4u + k for element k of unit
+// u: the smoothers' state and what stays fixed while the song plays (the
+// coefficients, the feedback gains, and each tap's delay as the byte offset
+// of its whole rows and the weights of its two rows). Its lines are written
+// together, one row each per sample from the same start, so one write
+// offset serves them all.
+constexpr uint32_t kReverbLanes = 4 * kReverbUnits;
+
+struct alignas(64) ReverbBank {
+    float highpass[kRowFloats];
+    float lowpass[kRowFloats];
+    float highpassCoefficient[kRowFloats];
+    float lowpassCoefficient[kRowFloats];
+    float feedbackGains[kRowFloats];
+    float olderWeight[kRowFloats];
+    float newerWeight[kRowFloats];
+    int32_t rowBytes[kRowFloats];      // 16 x the whole rows of the delay
+    int32_t elementBytes[kRowFloats];  // element k of unit u: 4k bytes into unit u's storage, from the first unit's
+};
+
 void gatherChannels(const ChannelRecord* channels, ChannelBank& bank);
 void scatterChannels(const ChannelBank& bank, ChannelRecord* channels);
 void gatherBands(const VocoderBus* buses, BandBank& bank);
 void scatterBands(const BandBank& bank, VocoderBus* buses);
+void gatherReverb(const Reverb& reverb, ReverbBank& bank);
+void scatterReverb(const ReverbBank& bank, Reverb& reverb);
 
 // The per-sample kernels of one wide path. prepare takes the send levels
 // into the banks' tables once the banks were gathered; render runs every
@@ -73,6 +96,8 @@ struct WideKernels {
     void (*prepare)(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone);
     void (*render)(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
                    SendSlot* slots);
+    // The reverberation stage of the master section, as renderReverb.
+    void (*reverb)(ReverbBank& bank, Reverb& reverb, SendSlot* slots);
 };
 
 extern const WideKernels kAvx2Kernels;

@@ -52,6 +52,16 @@ void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, Voc
     storeSums(sums, slots);
 }
 
+void reverbAvx2(ReverbBank& bank, Reverb& reverb, SendSlot* slots) {
+    ReverbStage stage = startReverb(bank, reverb, slots);
+    for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
+        renderReverbRun<Octet>(stage, lane, [](const uint8_t* base, auto offsets) {
+            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+        });
+    }
+    finishReverb(stage, slots);
+}
+
 }  // namespace
 
-const WideKernels kAvx2Kernels = {prepareAvx2, renderAvx2};
+const WideKernels kAvx2Kernels = {prepareAvx2, renderAvx2, reverbAvx2};

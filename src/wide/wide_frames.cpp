@@ -16,6 +16,7 @@ bool processorHas(SimdPath path) {
 struct Banks {
     ChannelBank channels;
     BandBank bands;
+    ReverbBank reverb;
 };
 
 void gatherAll(const Engine& engine, const WideKernels& kernels, Banks& banks) {
@@ -27,6 +28,17 @@ void gatherAll(const Engine& engine, const WideKernels& kernels, Banks& banks) {
 void scatterAll(const Banks& banks, Engine& engine) {
     scatterChannels(banks.channels, engine.synth.channels);
     scatterBands(banks.bands, engine.effects.vocoder.buses);
+}
+
+// renderMasterSection with the wide path's reverberation.
+uint32_t renderMaster(Engine& engine, const WideKernels& kernels, ReverbBank& reverb) {
+    Effects& effects = engine.effects;
+    SendSlots& sends = engine.synth.sends;
+    foldSends(sends);
+    renderChorus(effects.chorus, sends);
+    renderEcho(effects.echo, sends);
+    kernels.reverb(reverb, effects.reverb, sends);
+    return packOutput(sends, masterLevel(engine.synth));
 }
 
 }  // namespace
@@ -50,6 +62,7 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
     Banks banks;
     banks.channels.seriesValid = false;
     gatherAll(engine, k, banks);
+    gatherReverb(engine.effects.reverb, banks.reverb);
     for (uint32_t i = 0; i < frames; ++i) {
         // The scheduler's events read and write the records.
         if (clock.samplesToNextEvent == 0) {
@@ -59,9 +72,10 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
         }
         const float noise = startChannelStage(synth);
         k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends);
-        buffer[i] = renderMasterSection(engine);
+        buffer[i] = renderMaster(engine, k, banks.reverb);
         --clock.samplesToNextEvent;
     }
     scatterAll(banks, engine);
+    scatterReverb(banks.reverb, engine.effects.reverb);
     return true;
 }

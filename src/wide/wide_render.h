@@ -410,4 +410,55 @@ template <class V>
     }
 }
 
+// ---- Reverberation ----
+
+// The six units as renderReverb runs them, a run of lanes at a time: every
+// tap is read before its unit's row is written, each unit reads and writes
+// only its own line, and the combs are summed in unit order.
+struct ReverbStage {
+    ReverbBank& bank;
+    Reverb& reverb;
+    const uint8_t* base;  // the first unit's storage; the others follow it
+    uint32_t writeOffset;
+    Quad fed;  // the reverberation send
+    Quad sum;
+};
+
+template <class V, class Gather>
+[[gnu::always_inline]] inline void renderReverbRun(ReverbStage& stage, uint32_t lane, Gather gather) {
+    using Ints = MaskOf<V>;
+    ReverbBank& bank = stage.bank;
+    const auto row = [&](float* r) -> V& { return *reinterpret_cast<V*>(r + lane); };
+    const auto intRow = [&](int32_t* r) -> Ints& { return *reinterpret_cast<Ints*>(r + lane); };
+    const Ints mask = Ints{} + static_cast<int32_t>(stage.reverb.units[0].line.byteMask);
+    const Ints rows = intRow(bank.rowBytes) + static_cast<int32_t>(stage.writeOffset);
+    const Ints elements = intRow(bank.elementBytes);
+    const V newer = gather(stage.base, (rows & mask) + elements);
+    const V older = gather(stage.base, ((rows + 16) & mask) + elements);
+    const V taps = row(bank.olderWeight) * older + row(bank.newerWeight) * newer;
+    const V input = taps * row(bank.feedbackGains);
+    V& highpass = row(bank.highpass);
+    highpass = (input - highpass) * row(bank.highpassCoefficient) + highpass;
+    const V highPassed = input - highpass;
+    V& lowpass = row(bank.lowpass);
+    lowpass = (highPassed - lowpass) * row(bank.lowpassCoefficient) + lowpass;
+    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
+        const Quad comb = quadAt(lowpass, k);
+        stage.sum = stage.sum + comb;
+        DelayLine& line = stage.reverb.units[lane / 4 + k].line;
+        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = comb + stage.fed;
+        line.writeOffset = (stage.writeOffset - 16u) & line.byteMask;
+    }
+}
+
+[[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb, const SendSlot* slots) {
+    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset,
+                       slots[kSendReverb].right, Quad{}};
+}
+
+// Elements 0 and 2 return to the right, 1 and 3 to the left.
+[[gnu::always_inline]] inline void finishReverb(const ReverbStage& stage, SendSlot* slots) {
+    slots[kSendMain].right += stage.sum + pickLanes<2, 3, 0, 1>(stage.sum);
+}
+
 }  // namespace
