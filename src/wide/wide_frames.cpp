@@ -70,7 +70,8 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
             runScheduler(engine);
             gatherAll(engine, k, banks);
         }
-        const float noise = startChannelStage(synth);
+        // The kernels write every send slot: no need to clear them.
+        const float noise = stepNoise(synth);
         k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends);
         buffer[i] = renderMaster(engine, k, banks.reverb);
         --clock.samplesToNextEvent;

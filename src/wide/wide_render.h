@@ -7,6 +7,8 @@
 // compiled for a wider set is shared with the baseline.
 #include <cstddef>
 
+#include <immintrin.h>
+
 #include "wide/lane_banks.h"
 
 namespace {
@@ -44,9 +46,13 @@ template <class V>
 
 template <class V>
 [[gnu::always_inline]] inline V broadcast(float x) {
-    V v;
-    for (size_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = x;
-    return v;
+    if constexpr (sizeof(V) == 64) {
+        return (V)_mm512_set1_ps(x);
+    } else if constexpr (sizeof(V) == 32) {
+        return (V)_mm256_set1_ps(x);
+    } else {
+        return (V)_mm_set1_ps(x);
+    }
 }
 
 // Lanes below `split` take `low`, the others `high`.
@@ -55,8 +61,8 @@ template <class V>
     // A run that lies within one bus: one broadcast.
     if (split >= sizeof(V) / sizeof(float)) return broadcast<V>(low);
     if (split == 0) return broadcast<V>(high);
-    V v;
-    for (uint32_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = i < split ? low : high;
+    V v = broadcast<V>(high);
+    for (uint32_t i = 0; i < split; ++i) v[i] = low;
     return v;
 }
 
@@ -311,17 +317,25 @@ template <class V, class SameLanes>
         changed[0] = changed[1] = changed[2] = kAllLanes;
         bank.seriesValid = true;
     }
+    // One bit per item: bit 6 row + c for channel c's item of that row.
+    uint32_t pending = 0;
+    for (uint32_t row = 0; row < 3; ++row) {
+        // A channel's bit is set when any of its four lanes changed.
+        uint32_t lanes = changed[row];
+        lanes |= lanes >> 1;
+        lanes |= lanes >> 2;
+        for (uint32_t c = 0; c < kChannelCount; ++c) pending |= ((lanes >> (4 * c)) & 1u) << (6 * row + c);
+    }
     SeriesItems items;
     uint32_t count = 0;
-    for (uint32_t row = 0; row < 3; ++row) {
-        for (uint32_t c = 0; c < kChannelCount; ++c) {
-            if (((changed[row] >> (4 * c)) & 0xFu) == 0) continue;
-            items.row[count] = static_cast<uint8_t>(row);
-            items.channel[count] = static_cast<uint8_t>(c);
-            items.input[count] = *reinterpret_cast<const Quad*>(&rows[kSemitoneRow + row][4 * c]);
-            items.resonance[count] = row == 0 ? Quad{} : *reinterpret_cast<const Quad*>(&rows[kResonanceRow[row - 1]][4 * c]);
-            ++count;
-        }
+    for (; pending != 0; pending &= pending - 1, ++count) {
+        const uint32_t bit = static_cast<uint32_t>(__builtin_ctz(pending));
+        const uint32_t row = bit / 6;
+        const uint32_t c = bit % 6;
+        items.row[count] = static_cast<uint8_t>(row);
+        items.channel[count] = static_cast<uint8_t>(c);
+        items.input[count] = *reinterpret_cast<const Quad*>(&rows[kSemitoneRow + row][4 * c]);
+        items.resonance[count] = row == 0 ? Quad{} : *reinterpret_cast<const Quad*>(&rows[kResonanceRow[row - 1]][4 * c]);
     }
     // The lanes past the last item compute on zeros; nothing reads them.
     for (uint32_t i = count; i % kQuads != 0; ++i) items.input[i] = items.resonance[i] = Quad{};
