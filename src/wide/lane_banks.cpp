@@ -32,6 +32,8 @@ void scatterBands(const BandBank& bank, VocoderBus* buses) {
 }
 
 void gatherReverb(const Reverb& reverb, ReverbBank& bank) {
+    bank.olderIsLastNewer = true;
+    bank.lastNewerKept = false;
     for (uint32_t u = 0; u < kReverbUnits; ++u) {
         const ReverbUnit& unit = reverb.units[u];
         // The taps' whole rows and weights, as each sample works them out.
@@ -48,6 +50,7 @@ void gatherReverb(const Reverb& reverb, ReverbBank& bank) {
             bank.olderWeight[lane] = older[k];
             bank.newerWeight[lane] = newer[k];
             bank.rowBytes[lane] = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<const QuadBits&>(whole)[k]) << 4);
+            if ((static_cast<uint32_t>(bank.rowBytes[lane]) & unit.line.byteMask) == 0) bank.olderIsLastNewer = false;
             bank.elementBytes[lane] = static_cast<int32_t>(static_cast<uint32_t>(unit.line.base - reverb.units[0].line.base) + 4 * k);
         }
     }

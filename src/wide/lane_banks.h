@@ -77,6 +77,13 @@ struct alignas(64) ReverbBank {
     float newerWeight[kRowFloats];
     int32_t rowBytes[kRowFloats];      // 16 x the whole rows of the delay
     int32_t elementBytes[kRowFloats];  // element k of unit u: 4k bytes into unit u's storage, from the first unit's
+    // A tap's older row is the row its newer tap read one sample before,
+    // unchanged unless the write in between went to it (a whole delay of
+    // the line's length). While none does, the older taps are those kept
+    // here from the sample before (once there is one).
+    float lastNewer[kRowFloats];
+    bool olderIsLastNewer;  // no tap's whole delay is a multiple of the line's length
+    bool lastNewerKept;     // lastNewer holds the sample before's newer taps
 };
 
 void gatherChannels(const ChannelRecord* channels, ChannelBank& bank);

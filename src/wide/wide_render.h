@@ -436,6 +436,7 @@ struct ReverbStage {
     uint32_t writeOffset;
     Quad fed;  // the reverberation send
     Quad sum;
+    bool olderIsLastNewer;
 };
 
 template <class V, class Gather>
@@ -448,7 +449,9 @@ template <class V, class Gather>
     const Ints rows = intRow(bank.rowBytes) + static_cast<int32_t>(stage.writeOffset);
     const Ints elements = intRow(bank.elementBytes);
     const V newer = gather(stage.base, (rows & mask) + elements);
-    const V older = gather(stage.base, ((rows + 16) & mask) + elements);
+    V& lastNewer = row(bank.lastNewer);
+    const V older = stage.olderIsLastNewer ? lastNewer : gather(stage.base, ((rows + 16) & mask) + elements);
+    lastNewer = newer;
     const V taps = row(bank.olderWeight) * older + row(bank.newerWeight) * newer;
     const V input = taps * row(bank.feedbackGains);
     V& highpass = row(bank.highpass);
@@ -466,8 +469,10 @@ template <class V, class Gather>
 }
 
 [[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb, const SendSlot* slots) {
+    const bool olderIsLastNewer = bank.olderIsLastNewer && bank.lastNewerKept;
+    bank.lastNewerKept = true;
     return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset,
-                       slots[kSendReverb].right, Quad{}};
+                       slots[kSendReverb].right, Quad{}, olderIsLastNewer};
 }
 
 // Elements 0 and 2 return to the right, 1 and 3 to the left.
