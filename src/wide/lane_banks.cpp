@@ -40,6 +40,8 @@ void gatherReverb(const Reverb& reverb, ReverbBank& bank) {
         const __m128i whole = _mm_cvttps_epi32(reinterpret_cast<__m128>(unit.delayTimes));
         const Quad older = unit.delayTimes - reinterpret_cast<Quad>(_mm_cvtepi32_ps(whole));
         const Quad newer = 1.0f - older;
+        alignas(16) int32_t wholeRows[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(wholeRows), whole);
         for (uint32_t k = 0; k < 4; ++k) {
             const uint32_t lane = 4 * u + k;
             bank.highpass[lane] = unit.highpassSmoother.value[k];
@@ -49,7 +51,7 @@ void gatherReverb(const Reverb& reverb, ReverbBank& bank) {
             bank.feedbackGains[lane] = unit.feedbackGains[k];
             bank.olderWeight[lane] = older[k];
             bank.newerWeight[lane] = newer[k];
-            bank.rowBytes[lane] = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<const QuadBits&>(whole)[k]) << 4);
+            bank.rowBytes[lane] = static_cast<int32_t>(static_cast<uint32_t>(wholeRows[k]) << 4);
             if ((static_cast<uint32_t>(bank.rowBytes[lane]) & unit.line.byteMask) == 0) bank.olderIsLastNewer = false;
             bank.elementBytes[lane] = static_cast<int32_t>(static_cast<uint32_t>(unit.line.base - reverb.units[0].line.base) + 4 * k);
         }
