@@ -14,7 +14,9 @@ constexpr double kProbeSeconds = 0.5;
 struct NoteSound {
     double peak = 0;          // largest magnitude of the voice
     double heardSeconds = 0;  // how long it stays within 40 dB of that peak
-    double hertz = 0;         // the pitch it repeats at; 0 when none was found
+    // The pitch it repeats at; 0 when none was found. A silent voice (a vocoder's
+    // tone lane) is measured on its first filter's low-pass, the tone the vocoder takes.
+    double hertz = 0;
 };
 
 // One instrument on four notes, each held from the start of the render.

@@ -209,4 +209,10 @@ TEST(CompileChecks, InstrumentsAreMeasuredByRenderingThem) {
             << c.body << "\n" << run.err;
         EXPECT_NE(run.err.find(c.fix), std::string::npos) << c.body << "\n" << run.err;
     }
+    // A vocoder's tone lane is silent in the mix by design; its pitch is still measured, on the tone.
+    std::ofstream(source) << "instrument x\n  osc0.gain 0.5\n  filter0.low-pass 0\n  glide 0\nend\n"
+                          << "pattern p\n  load x C-3 ~8\n  G-3 ~8\nend\ntrack 0 0 p\nmaster\n  at 0 level 2\nend\n";
+    const Outcome tone = songtool("compile " + source + " -o " + image);
+    EXPECT_EQ(lineCount(tone.err), 1u) << tone.err;
+    EXPECT_NE(tone.err.find("measured a stuck pitch"), std::string::npos) << tone.err;
 }

@@ -53,7 +53,7 @@ double measureHertz(const std::vector<float>& v) {
     return kRate / (static_cast<double>(found) + shift);
 }
 
-NoteSound measure(const std::vector<float>& v) {
+NoteSound measure(const std::vector<float>& v, const std::vector<float>& tone) {
     NoteSound s;
     for (float x : v) s.peak = std::max(s.peak, std::fabs(static_cast<double>(x)));
     if (s.peak > 0) {
@@ -63,7 +63,7 @@ NoteSound measure(const std::vector<float>& v) {
             if (std::fabs(static_cast<double>(v[i])) >= floor) first = std::min(first, i), last = i;
         s.heardSeconds = static_cast<double>(last + 1 - first) / kRate;
     }
-    s.hertz = measureHertz(v);
+    s.hertz = measureHertz(s.peak > 0 ? v : tone);
     return s;
 }
 
@@ -87,9 +87,12 @@ void probeInstruments(const int8_t* exponents, std::vector<ProbeRequest>& reques
                        static_cast<uint32_t>(requests[first + i].velocity));
             }
         }
-        std::vector<float> voices[kChannelCount][kLanesPerChannel];
-        for (auto& channel : voices)
-            for (auto& lane : channel) lane.reserve(kSamples);
+        std::vector<float> voices[kChannelCount][kLanesPerChannel], tones[kChannelCount][kLanesPerChannel];
+        for (size_t i = 0; i < count; ++i)
+            for (uint32_t lane = 0; lane < kLanesPerChannel; ++lane) {
+                voices[i][lane].reserve(kSamples);
+                tones[i][lane].reserve(kSamples);
+            }
         for (size_t t = 0; t < kSamples; ++t) {
             renderChannels(*synth);
             for (size_t i = 0; i < count; ++i) {
@@ -97,10 +100,13 @@ void probeInstruments(const int8_t* exponents, std::vector<ProbeRequest>& reques
                 const ChannelRecord& c = synth->channels[i];
                 const Quad voice = (c.filters[0].output * c.envelopes[0].level + c.filters[1].output * c.envelopes[1].level) *
                                    c.velocityGain;
-                for (uint32_t lane = 0; lane < kLanesPerChannel; ++lane) voices[i][lane].push_back(voice[lane]);
+                for (uint32_t lane = 0; lane < kLanesPerChannel; ++lane) {
+                    voices[i][lane].push_back(voice[lane]);
+                    tones[i][lane].push_back(c.filters[0].resonator.real2[lane]);
+                }
             }
         }
         for (size_t i = 0; i < count; ++i)
-            for (int lane = 0; lane < kProbeNotes; ++lane) requests[first + i].sounds[lane] = measure(voices[i][lane]);
+            for (int lane = 0; lane < kProbeNotes; ++lane) requests[first + i].sounds[lane] = measure(voices[i][lane], tones[i][lane]);
     }
 }
