@@ -165,7 +165,7 @@ TEST(InfoCommand, SourceSpeaksBarsAndBeats) {
     const std::string image = tempFile("bars.sgim");
     ASSERT_EQ(songtool("compile " + source + " -o " + image).status, 0);
     const Outcome fromImage = songtool("info " + image);
-    EXPECT_NE(fromImage.out.find("length: 240 note ticks of 1378 samples; an image keeps no tempo or meter"),
+    EXPECT_NE(fromImage.out.find("length: 240 note ticks of 1,378 samples; an image keeps no tempo or meter"),
               std::string::npos)
         << fromImage.out;
 }

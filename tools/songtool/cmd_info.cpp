@@ -67,9 +67,9 @@ std::string barBeatOf(const SourceTime& t, uint64_t sample) {
 void printMusicalTime(const SourceTime& t, const SongFigures& f) {
     const uint64_t end = f.song.endSample;
     if (!t.known) {
-        std::printf("length: %s note ticks of %u samples; an image keeps no tempo or meter, so bars and beats "
+        std::printf("length: %s note ticks of %s samples; an image keeps no tempo or meter, so bars and beats "
                     "are known only to its source\n",
-                    grouped(end / kNoteTick).c_str(), kNoteTick);
+                    grouped(end / kNoteTick).c_str(), grouped(kNoteTick).c_str());
         return;
     }
     std::printf("meter %lld/%lld, steps of", static_cast<long long>(t.time.beatsPerBar),
