@@ -7,6 +7,7 @@
 
 #include "compiler/musical_time.h"
 #include "compiler/note_names.h"
+#include "compiler/pattern_encoder.h"
 
 namespace {
 
@@ -291,6 +292,12 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     const double tempo = tempoOfStep(static_cast<double>(stepTicks));
     const double stepMs = static_cast<double>(stepTicks) * kSamplesPerNoteTick * 1000.0 / kSampleRate;
 
+    // A note-on's wait is one stored delay: a note is held at most that long at the slowest step.
+    int64_t slowestStep = 1;
+    for (const TempoPart& part : parts) slowestStep = std::max(slowestStep, part.stepTicks);
+    const int64_t longestHold = static_cast<int64_t>(kLongestDelay) / slowestStep;
+    int shortened = 0;
+
     // Quantise, then give every channel's notes to voices: the first voice free at each start.
     std::map<int, std::vector<std::vector<PlacedNote>>> voices;  // channel -> voices
     double shiftSum = 0;
@@ -300,6 +307,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
                      std::llround(static_cast<double>(n.end) * kStepsPerQuarter / midi.division), n.key, n.velocity,
                      n.channel == kDrumChannel ? drumInstrument(n.key) : melodicInstrument(midi.program[n.channel])};
         if (p.end <= p.start) p.end = p.start + 1;
+        if (p.end - p.start > longestHold) p.end = p.start + longestHold, ++shortened;
         const double shift = std::fabs(exact - static_cast<double>(p.start)) * stepMs;
         report.largestShiftMs = std::max(report.largestShiftMs, shift);
         shiftSum += shift;
@@ -310,6 +318,10 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
         else free->push_back(p);
     }
     if (!midi.notes.empty()) report.meanShiftMs = shiftSum / static_cast<double>(midi.notes.size());
+    if (shortened)
+        report.warnings.push_back(std::to_string(shortened) + " note(s) held longer than " + std::to_string(longestHold) +
+                                  " steps were shortened to that: a note-on waits at most " +
+                                  std::to_string(kLongestDelay) + " ticks for the next event");
 
     std::string text = "# Imported from " + name + " by songtool import.\n";
     char line[256];
