@@ -15,6 +15,8 @@ scripts/fuzz.sh --image build/test/song.sgim --runs 15000
 scripts/determinism.sh build/test
 # Three digit strings said through a bus in the speech layout, recognised by pocketsphinx.
 scripts/speech-check.py --songtool build/test/songtool --quick --min-digits 0.8
+# The built-in song's words: understood with their bus alone, and 6 dB over the band.
+scripts/lyrics-check.py --songtool build/test/songtool
 scripts/build-windows.sh build/test
 scripts/check-windows-player.sh build/windows/player.exe
 scripts/same-bytes.sh build/test

@@ -12,7 +12,7 @@ namespace {
 // The raw frames of the built-in song's whole render. It changes whenever
 // the song or the engine's arithmetic changes; on purpose only. Regenerate:
 //   build/songtool render --raw -o - | sha256sum
-const char kBuiltInSongRenderSha256[] = "ea7660c795837b42e5c018d5a4cb99bc0d1008f5d0b048132125c3fec9ca2511";
+const char kBuiltInSongRenderSha256[] = "6e2d6cb97286db956e20ed2f3773bf803fbcfae706944656b602f38bff51bc70";
 
 // A song whose only activity is a hold of `ticks` automation ticks on bus A:
 // it ends at sample ticks × 1,102.
