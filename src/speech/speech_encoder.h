@@ -18,6 +18,7 @@ struct SpeakOptions {
     int pitch = 45;                   // carrier note for CarrierMode::Pitch (A-2, 110 Hz)
     std::vector<int> melody;          // notes for CarrierMode::Melody
     bool fragment = false;            // a piece to include rather than a whole song
+    bool placed = true;               // a piece brings the bus's layout, block and carrier track
     int firstRow = 0;                 // first automation row used
     int64_t atTick = 0;               // automation tick at which the words start in the song
     double carrierGain = 0.05;        // osc0.gain of the carrier instrument

@@ -22,7 +22,9 @@ const char kUsage[] =
     "Writes song source in which a vocoder bus says the text: band levels,\n"
     "tone gate and carrier notes, coded by rendering them through the bus and\n"
     "correcting what it missed. By default a whole song that says the text\n"
-    "alone; with --at or --rows a piece to include in a song.\n"
+    "alone; with --at or --rows a piece to include in a song: it brings the\n"
+    "bus's layout, its vocoder block and the carrier's track, so it is included\n"
+    "as it stands in a song that leaves the bus and its carrier lane to it.\n"
     "\n"
     "  -o FILE           where to write; '-' writes to standard output\n"
     "  --bus A|B         the bus (default A: channel 0 lane 0; B: lane 1)\n"
@@ -39,6 +41,9 @@ const char kUsage[] =
     "  --at TIME         automation tick (or seconds, like 12.5s) at which the\n"
     "                    words start in the song; makes a piece\n"
     "  --rows FIRST      first automation row to use (default 0); makes a piece\n"
+    "  --unplaced        a piece without layout, vocoder block and track, for a\n"
+    "                    bus that says other things too (its first lines say\n"
+    "                    what to add to the song's own block and track)\n"
     "  --help            this text\n";
 
 bool parseInt(const char* text, long low, long high, long& out) {
@@ -157,6 +162,8 @@ int runSpeak(int argc, char** argv) {
             }
             o.firstRow = static_cast<int>(v);
             o.fragment = true;
+        } else if (arg == "--unplaced") {
+            o.placed = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "songtool speak: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
             return 2;
