@@ -34,6 +34,14 @@ constexpr double kKeyTolerance = 0.75;
 // The loudest analysed cell is coded at this level.
 constexpr double kPeakLevel = 14.0;
 constexpr double kMasterLevel = 3.0;
+// The carrier instrument's gain is stored coarsely: levels below this one are
+// reached by the notes' velocity (the bus takes the tone times velocity / 127).
+constexpr double kCarrierGainFloor = 0.05;
+
+int carrierVelocity(double level) {
+    if (level >= kCarrierGainFloor) return 127;
+    return std::clamp(static_cast<int>(std::lround(127.0 * level / kCarrierGainFloor)), 1, 127);
+}
 
 double levelGain(double k) {
     return (std::exp2((kCurveBase + kCurveStep * k) / 12.0) - std::exp2(kCurveBase / 12.0)) / 2000.0;
@@ -205,13 +213,14 @@ private:
         // The carrier's own output is muted (no filter output weight): the
         // bus reads its first filter's low-pass all the same.
         s_ << "instrument speech-carrier-" << lower_ << suffix_ << "\n";
-        s_ << "  send.main 1\n  glide 0.0273\n  osc0.gain " << o_.carrierGain << "\n  osc0.shape 0.496\n";
+        s_ << "  send.main 1\n  glide 0.0273\n  osc0.gain " << std::max(o_.carrierGain, kCarrierGainFloor)
+           << "\n  osc0.shape 0.496\n";
         s_ << "  filter0.cutoff 5000Hz\n  filter0.resonance -0.5\nend\n\n";
     }
 
     // The carrier notes, after `rest` note ticks of silence.
     void pattern(int64_t rest) {
-        s_ << "pattern speech-" << lower_ << suffix_ << "\n  step 1\n  velocity 127\n";
+        s_ << "pattern speech-" << lower_ << suffix_ << "\n  step 1\n  velocity " << carrierVelocity(o_.carrierGain) << "\n";
         if (rest > 0) s_ << "  off ~" << rest << "\n";
         const auto& notes = c_.notes;
         for (size_t i = 0; i < notes.size(); ++i) {

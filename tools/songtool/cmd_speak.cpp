@@ -36,8 +36,8 @@ const char kUsage[] =
     "  --pitch NOTE      one carrier note for all the words, like A-2\n"
     "  --melody \"NOTES\"  carrier notes, one a syllable, like \"C-3 E-3 G-3\"\n"
     "                    (default: the speech's own intonation, in semitones)\n"
-    "  --carrier-level X osc0.gain of the carrier, 0.01 to 0.99 (default 0.05):\n"
-    "                    lower lets more of the bands' noise through\n"
+    "  --carrier-level X the carrier's level, 0.001 to 0.99 (default 0.05): lower\n"
+    "                    lets more of the bands' noise through, a breathy voice\n"
     "  --at TIME         automation tick (or seconds, like 12.5s) at which the\n"
     "                    words start in the song; makes a piece\n"
     "  --rows FIRST      first automation row to use (default 0); makes a piece\n"
@@ -144,8 +144,8 @@ int runSpeak(int argc, char** argv) {
         } else if (arg == "--carrier-level" && hasValue) {
             char* end = nullptr;
             o.carrierGain = std::strtod(argv[++i], &end);
-            if (*argv[i] == '\0' || *end != '\0' || !(o.carrierGain >= 0.01 && o.carrierGain <= 0.99)) {
-                std::fprintf(stderr, "songtool speak: --carrier-level takes 0.01 to 0.99, not '%s'\n", argv[i]);
+            if (*argv[i] == '\0' || *end != '\0' || !(o.carrierGain >= 0.001 && o.carrierGain <= 0.99)) {
+                std::fprintf(stderr, "songtool speak: --carrier-level takes 0.001 to 0.99, not '%s'\n", argv[i]);
                 return 2;
             }
         } else if (arg == "--at" && hasValue) {
