@@ -211,10 +211,11 @@ private:
 
     void instrument() {
         // The carrier's own output is muted (no filter output weight): the
-        // bus reads its first filter's low-pass all the same.
+        // bus reads its first filter's low-pass all the same. The envelope
+        // does not reach the bus; it is held so the note is not a click.
         s_ << "instrument speech-carrier-" << lower_ << suffix_ << "\n";
         s_ << "  send.main 1\n  glide 0.0273\n  osc0.gain " << std::max(o_.carrierGain, kCarrierGainFloor)
-           << "\n  osc0.shape 0.496\n";
+           << "\n  osc0.shape 0.496\n  env0.sustain 0.99\n";
         s_ << "  filter0.cutoff 5000Hz\n  filter0.resonance -0.5\nend\n\n";
     }
 

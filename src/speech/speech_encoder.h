@@ -21,7 +21,7 @@ struct SpeakOptions {
     bool placed = true;               // a piece brings the bus's layout, block and carrier track
     int firstRow = 0;                 // first automation row used
     int64_t atTick = 0;               // automation tick at which the words start in the song
-    double carrierGain = 0.05;        // the carrier's level: osc0.gain, times velocity / 127 below 0.05
+    double carrierGain = 0.01;        // the carrier's level: osc0.gain, times velocity / 127 below 0.05
     int passes = 2;                   // corrections by re-synthesis
     std::string command;              // the command line, written at the top
 };

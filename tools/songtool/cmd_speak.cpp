@@ -36,7 +36,7 @@ const char kUsage[] =
     "  --pitch NOTE      one carrier note for all the words, like A-2\n"
     "  --melody \"NOTES\"  carrier notes, one a syllable, like \"C-3 E-3 G-3\"\n"
     "                    (default: the speech's own intonation, in semitones)\n"
-    "  --carrier-level X the carrier's level, 0.001 to 0.99 (default 0.05): lower\n"
+    "  --carrier-level X the carrier's level, 0.001 to 0.99 (default 0.01): lower\n"
     "                    lets more of the bands' noise through, a breathy voice\n"
     "  --at TIME         automation tick (or seconds, like 12.5s) at which the\n"
     "                    words start in the song; makes a piece\n"
