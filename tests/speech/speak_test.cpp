@@ -71,6 +71,23 @@ TEST(Speak, CarrierFollowsTheGivenNotes) {
     const std::regex notes(R"(\n  (load speech-carrier-a )?[A-G][-#b]\d)");
     EXPECT_EQ(std::distance(std::sregex_iterator(r.source.begin(), r.source.end(), notes), std::sregex_iterator()), 1);
     EXPECT_NE(r.source.find("A-2"), std::string::npos);
+
+    // The carrier's level: the instrument's gain down to 0.05, the notes'
+    // velocity below that.
+    const struct {
+        double level;
+        const char* gain;
+        const char* velocity;
+    } levels[] = {{0.2, "osc0.gain 0.2\n", "velocity 127\n"},
+                  {0.01, "osc0.gain 0.05\n", "velocity 25\n"},
+                  {0.001, "osc0.gain 0.05\n", "velocity 3\n"}};
+    o.passes = 0;
+    for (const auto& l : levels) {
+        o.carrierGain = l.level;
+        ASSERT_TRUE(speakText(o, r, error)) << error;
+        EXPECT_NE(r.source.find(l.gain), std::string::npos) << l.level;
+        EXPECT_NE(r.source.find(l.velocity), std::string::npos) << l.level;
+    }
 }
 
 TEST(Speak, APieceUsesRowsFromTheFirstGivenAndMustFitTheTable) {
