@@ -88,7 +88,8 @@ def say(args, work, index, text, layout):
         CORRELATIONS.setdefault(layout, []).append(float(said.split("envelope correlation")[1].split()[0]))
         run([args.songtool, "compile", base + ".txt", "-o", base + ".sgim"])
         run([args.songtool, "render", base + ".sgim", "-o", base + ".wav"])
-    run(["sox", base + ".wav", "-r", "16000", "-c", "1", "-b", "16", base + "-16k.wav"])
+    # No dither: the same rendering always gives the recogniser the same file.
+    run(["sox", "-D", base + ".wav", "-r", "16000", "-c", "1", "-b", "16", base + "-16k.wav"])
     return base + "-16k.wav"
 
 
