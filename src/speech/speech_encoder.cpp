@@ -216,7 +216,7 @@ private:
         s_ << "instrument speech-carrier-" << lower_ << suffix_ << "\n";
         s_ << "  send.main 1\n  glide 0.0273\n  osc0.gain " << std::max(o_.carrierGain, kCarrierGainFloor)
            << "\n  osc0.shape 0.496\n  env0.sustain 0.99\n";
-        s_ << "  filter0.cutoff 5000Hz\n  filter0.resonance -0.5\nend\n\n";
+        s_ << "  filter0.cutoff 5000Hz\n  filter0.resonance -0.5\n  filter0.low-pass 0\nend\n\n";
     }
 
     // The carrier notes, after `rest` note ticks of silence.
