@@ -9,6 +9,8 @@ comparison. Usage:
 
   scripts/speech-check.py --songtool build/dev/songtool [--quick]
                           [--layouts default,speech] [--no-raw] [--min-digits P]
+                          [--sets digits|sentences] [--limit N] [--pick 2,5,7]
+                          [--sentences-file FILE]
 """
 import argparse
 import concurrent.futures
@@ -86,7 +88,8 @@ def say(args, work, index, text, layout):
         CORRELATIONS.setdefault(layout, []).append(float(said.split("envelope correlation")[1].split()[0]))
         run([args.songtool, "compile", base + ".txt", "-o", base + ".sgim"])
         run([args.songtool, "render", base + ".sgim", "-o", base + ".wav"])
-    run(["sox", base + ".wav", "-r", "16000", "-c", "1", "-b", "16", base + "-16k.wav"])
+    # No dither: the same rendering always gives the recogniser the same file.
+    run(["sox", "-D", base + ".wav", "-r", "16000", "-c", "1", "-b", "16", base + "-16k.wav"])
     return base + "-16k.wav"
 
 
@@ -120,6 +123,8 @@ def main():
     p.add_argument("--jobs", type=int, default=2)
     p.add_argument("--min-digits", type=float, default=0.0, help="fail below this digit accuracy (0 to 1)")
     p.add_argument("--limit", type=int, default=0, help="only the first N texts of each set")
+    p.add_argument("--sentences-file", default="", help="say these sentences (one a line) instead of the built-in ones")
+    p.add_argument("--pick", default="", help="only these texts of each set, by number from 0, like 2,5,7")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args()
     for tool in ("pocketsphinx_continuous", "sox", "espeak-ng"):
@@ -131,8 +136,15 @@ def main():
         layouts.append("raw")
     digits = DIGITS[:3] if args.quick else DIGITS
     sentences = SENTENCES
+    if args.sentences_file:
+        with open(args.sentences_file) as f:
+            sentences = [" ".join(line.lower().split()) for line in f if line.strip()]
     if args.limit:
         digits, sentences = digits[:args.limit], sentences[:args.limit]
+    if args.pick:
+        chosen = [int(i) for i in args.pick.split(",")]
+        digits = [digits[i] for i in chosen if i < len(digits)]
+        sentences = [sentences[i] for i in chosen if i < len(sentences)]
     with tempfile.TemporaryDirectory(prefix="speech-check-") as work:
         grammar = os.path.join(work, "digits.gram")
         with open(grammar, "w") as f:

@@ -34,6 +34,14 @@ constexpr double kKeyTolerance = 0.75;
 // The loudest analysed cell is coded at this level.
 constexpr double kPeakLevel = 14.0;
 constexpr double kMasterLevel = 3.0;
+// The carrier instrument's gain is stored coarsely: levels below this one are
+// reached by the notes' velocity (the bus takes the tone times velocity / 127).
+constexpr double kCarrierGainFloor = 0.05;
+
+int carrierVelocity(double level) {
+    if (level >= kCarrierGainFloor) return 127;
+    return std::clamp(static_cast<int>(std::lround(127.0 * level / kCarrierGainFloor)), 1, 127);
+}
 
 double levelGain(double k) {
     return (std::exp2((kCurveBase + kCurveStep * k) / 12.0) - std::exp2(kCurveBase / 12.0)) / 2000.0;
@@ -132,24 +140,41 @@ public:
         s_ << "step 1\n\n";
         layout();
         instrument();
-        pattern();
-        s_ << "track 0 " << o_.bus << " speech-" << lower_ << suffix_ << "\n\n";
+        pattern(0);
+        track();
         s_ << "master\n  at 0 level " << kMasterLevel << "\nend\n\n";
         automation();
-        s_ << "vocoder " << busName_ << "\n  rows " << o_.firstRow << ".." << o_.firstRow + c_.rows - 1
-           << "\n  hold 8\nend\n";
+        block();
         return s_.str();
     }
 
-    std::string fragment() {
+    // A piece that brings everything its bus needs, to include as it stands
+    // in a song that leaves the bus and its carrier lane to these words.
+    std::string placed() {
+        header();
+        s_ << "# Include it in a song that leaves vocoder " << busName_ << " and track 0 " << o_.bus
+           << " to it: it gives the bus's\n# layout, its block and the carrier's track. The words start at "
+           << "automation tick " << o_.atTick << ".\n\n";
+        layout();
+        instrument();
+        pattern(startNoteTick());
+        track();
+        automation();
+        block();
+        return s_.str();
+    }
+
+    // Only the instrument, the pattern and the keyframes, for a bus that says
+    // other things too: the song's own block and track take them in.
+    std::string unplaced() {
         header();
         s_ << "# To use it: in 'vocoder " << busName_ << "' write\n#   at " << o_.atTick << "\n#   rows "
            << o_.firstRow << ".." << o_.firstRow + c_.rows - 1 << "\n# and play pattern speech-" << lower_
-           << suffix_ << " on track 0 " << o_.bus << " from the same moment (note tick "
-           << (o_.atTick * kTickSamples + kNoteTickSamples / 2) / kNoteTickSamples << ").\n";
+           << suffix_ << " on track 0 " << o_.bus << " from the same moment (note tick " << startNoteTick()
+           << ").\n";
         s_ << "# The bands are coded in levels on the standard curve (base 44, step 5).\n\n";
         instrument();
-        pattern();
+        pattern(0);
         automation();
         return s_.str();
     }
@@ -173,16 +198,31 @@ private:
         s_ << "\n\n";
     }
 
+    // The note tick nearest the automation tick at which the words start.
+    int64_t startNoteTick() const { return (o_.atTick * kTickSamples + kNoteTickSamples / 2) / kNoteTickSamples; }
+
+    void track() { s_ << "track 0 " << o_.bus << " speech-" << lower_ << suffix_ << "\n\n"; }
+
+    void block() {
+        s_ << "vocoder " << busName_ << "\n";
+        if (o_.fragment && o_.atTick > 0) s_ << "  at " << o_.atTick << "\n";
+        s_ << "  rows " << o_.firstRow << ".." << o_.firstRow + c_.rows - 1 << "\n  hold 8\nend\n";
+    }
+
     void instrument() {
         // The carrier's own output is muted (no filter output weight): the
-        // bus reads its first filter's low-pass all the same.
+        // bus reads its first filter's low-pass all the same. The envelope
+        // does not reach the bus; it is held so the note is not a click.
         s_ << "instrument speech-carrier-" << lower_ << suffix_ << "\n";
-        s_ << "  send.main 1\n  glide 0.0273\n  osc0.gain " << o_.carrierGain << "\n  osc0.shape 0.496\n";
+        s_ << "  send.main 1\n  glide 0.0273\n  osc0.gain " << std::max(o_.carrierGain, kCarrierGainFloor)
+           << "\n  osc0.shape 0.496\n  env0.sustain 0.99\n";
         s_ << "  filter0.cutoff 5000Hz\n  filter0.resonance -0.5\n  filter0.low-pass 0\nend\n\n";
     }
 
-    void pattern() {
-        s_ << "pattern speech-" << lower_ << suffix_ << "\n  step 1\n  velocity 127\n";
+    // The carrier notes, after `rest` note ticks of silence.
+    void pattern(int64_t rest) {
+        s_ << "pattern speech-" << lower_ << suffix_ << "\n  step 1\n  velocity " << carrierVelocity(o_.carrierGain) << "\n";
+        if (rest > 0) s_ << "  off ~" << rest << "\n";
         const auto& notes = c_.notes;
         for (size_t i = 0; i < notes.size(); ++i) {
             const int64_t until = i + 1 < notes.size() ? notes[i + 1].first : c_.songNoteTicks;
@@ -442,6 +482,6 @@ bool speakText(const SpeakOptions& o, SpeakResult& result, std::string& error) {
     result.keyframes = 0;
     for (const auto& k : coding.keys) result.keyframes += static_cast<int>(k.size());
     SourceWriter writer(o, coding, layout.mantissas);
-    result.source = o.fragment ? writer.fragment() : writer.song();
+    result.source = !o.fragment ? writer.song() : o.placed ? writer.placed() : writer.unplaced();
     return true;
 }

@@ -18,9 +18,10 @@ struct SpeakOptions {
     int pitch = 45;                   // carrier note for CarrierMode::Pitch (A-2, 110 Hz)
     std::vector<int> melody;          // notes for CarrierMode::Melody
     bool fragment = false;            // a piece to include rather than a whole song
+    bool placed = true;               // a piece brings the bus's layout, block and carrier track
     int firstRow = 0;                 // first automation row used
     int64_t atTick = 0;               // automation tick at which the words start in the song
-    double carrierGain = 0.05;        // osc0.gain of the carrier instrument
+    double carrierGain = 0.01;        // the carrier's level: osc0.gain, times velocity / 127 below 0.05
     int passes = 2;                   // corrections by re-synthesis
     std::string command;              // the command line, written at the top
 };

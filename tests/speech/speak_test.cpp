@@ -71,6 +71,23 @@ TEST(Speak, CarrierFollowsTheGivenNotes) {
     const std::regex notes(R"(\n  (load speech-carrier-a )?[A-G][-#b]\d)");
     EXPECT_EQ(std::distance(std::sregex_iterator(r.source.begin(), r.source.end(), notes), std::sregex_iterator()), 1);
     EXPECT_NE(r.source.find("A-2"), std::string::npos);
+
+    // The carrier's level: the instrument's gain down to 0.05, the notes'
+    // velocity below that.
+    const struct {
+        double level;
+        const char* gain;
+        const char* velocity;
+    } levels[] = {{0.2, "osc0.gain 0.2\n", "velocity 127\n"},
+                  {0.01, "osc0.gain 0.05\n", "velocity 25\n"},
+                  {0.001, "osc0.gain 0.05\n", "velocity 3\n"}};
+    o.passes = 0;
+    for (const auto& l : levels) {
+        o.carrierGain = l.level;
+        ASSERT_TRUE(speakText(o, r, error)) << error;
+        EXPECT_NE(r.source.find(l.gain), std::string::npos) << l.level;
+        EXPECT_NE(r.source.find(l.velocity), std::string::npos) << l.level;
+    }
 }
 
 TEST(Speak, APieceUsesRowsFromTheFirstGivenAndMustFitTheTable) {
@@ -92,11 +109,24 @@ TEST(Speak, APieceUsesRowsFromTheFirstGivenAndMustFitTheTable) {
     }
     EXPECT_EQ(low, 1000);
     EXPECT_EQ(high, 1000 + r.rows - 1);
-    EXPECT_NE(r.source.find("rows 1000.." + std::to_string(high)), std::string::npos);
-    EXPECT_EQ(r.source.find("\nvocoder B"), std::string::npos);
+    // Placed, the piece brings the bus's block and the carrier's track and
+    // compiles as it stands beside a song's own lanes.
+    const std::string rows = "rows 1000.." + std::to_string(high);
+    EXPECT_NE(r.source.find("\nvocoder B\n  at 400\n  " + rows + "\n"), std::string::npos);
+    EXPECT_NE(r.source.find("\ntrack 0 1 speech-b-1000\n"), std::string::npos);
+    EXPECT_NE(r.source.find("\nvocoder B layout default\n"), std::string::npos);
+    EXPECT_NE(r.source.find("\n  off ~320\n  load speech-carrier-b-1000 "), std::string::npos);  // 400 x 1,102 / 1,378
     EXPECT_EQ(r.source.find("\nmaster"), std::string::npos);
-    const Compiled piece = compileText(r.source + "track 0 1 speech-b-1000\nvocoder B\n  at 400\n  rows 1000.." +
-                                            std::to_string(high) + "\nend\n");
+    Compiled piece = compileText(r.source + "instrument bass like library:bass\nend\npattern beat\n  load bass C-2\nend\ntrack 1 0 beat\n");
+    EXPECT_TRUE(piece.ok) << piece.messages;
+
+    // Unplaced, it leaves them to the song's own block and track.
+    o.placed = false;
+    ASSERT_TRUE(speakText(o, r, error)) << error;
+    EXPECT_NE(r.source.find("#   " + rows + "\n"), std::string::npos);
+    EXPECT_EQ(r.source.find("\nvocoder B"), std::string::npos);
+    EXPECT_EQ(r.source.find("\ntrack"), std::string::npos);
+    piece = compileText(r.source + "track 0 1 speech-b-1000\nvocoder B\n  at 400\n  " + rows + "\nend\n");
     EXPECT_TRUE(piece.ok) << piece.messages;
 
     o.firstRow = 1879 - r.rows + 1;

@@ -22,7 +22,9 @@ const char kUsage[] =
     "Writes song source in which a vocoder bus says the text: band levels,\n"
     "tone gate and carrier notes, coded by rendering them through the bus and\n"
     "correcting what it missed. By default a whole song that says the text\n"
-    "alone; with --at or --rows a piece to include in a song.\n"
+    "alone; with --at or --rows a piece to include in a song: it brings the\n"
+    "bus's layout, its vocoder block and the carrier's track, so it is included\n"
+    "as it stands in a song that leaves the bus and its carrier lane to it.\n"
     "\n"
     "  -o FILE           where to write; '-' writes to standard output\n"
     "  --bus A|B         the bus (default A: channel 0 lane 0; B: lane 1)\n"
@@ -34,11 +36,14 @@ const char kUsage[] =
     "  --pitch NOTE      one carrier note for all the words, like A-2\n"
     "  --melody \"NOTES\"  carrier notes, one a syllable, like \"C-3 E-3 G-3\"\n"
     "                    (default: the speech's own intonation, in semitones)\n"
-    "  --carrier-level X osc0.gain of the carrier, 0.01 to 0.99 (default 0.05):\n"
-    "                    lower lets more of the bands' noise through\n"
+    "  --carrier-level X the carrier's level, 0.001 to 0.99 (default 0.01): lower\n"
+    "                    lets more of the bands' noise through, a breathy voice\n"
     "  --at TIME         automation tick (or seconds, like 12.5s) at which the\n"
     "                    words start in the song; makes a piece\n"
     "  --rows FIRST      first automation row to use (default 0); makes a piece\n"
+    "  --unplaced        a piece without layout, vocoder block and track, for a\n"
+    "                    bus that says other things too (its first lines say\n"
+    "                    what to add to the song's own block and track)\n"
     "  --help            this text\n";
 
 bool parseInt(const char* text, long low, long high, long& out) {
@@ -139,8 +144,8 @@ int runSpeak(int argc, char** argv) {
         } else if (arg == "--carrier-level" && hasValue) {
             char* end = nullptr;
             o.carrierGain = std::strtod(argv[++i], &end);
-            if (*argv[i] == '\0' || *end != '\0' || !(o.carrierGain >= 0.01 && o.carrierGain <= 0.99)) {
-                std::fprintf(stderr, "songtool speak: --carrier-level takes 0.01 to 0.99, not '%s'\n", argv[i]);
+            if (*argv[i] == '\0' || *end != '\0' || !(o.carrierGain >= 0.001 && o.carrierGain <= 0.99)) {
+                std::fprintf(stderr, "songtool speak: --carrier-level takes 0.001 to 0.99, not '%s'\n", argv[i]);
                 return 2;
             }
         } else if (arg == "--at" && hasValue) {
@@ -157,6 +162,8 @@ int runSpeak(int argc, char** argv) {
             }
             o.firstRow = static_cast<int>(v);
             o.fragment = true;
+        } else if (arg == "--unplaced") {
+            o.placed = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "songtool speak: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
             return 2;
