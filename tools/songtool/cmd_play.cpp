@@ -364,36 +364,12 @@ int Session::run() {
     return 0;
 }
 
+// Returns -1 when the arguments are sound, else the exit status.
 int parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--from" && hasValue) {
-            o.listen.from = argv[++i];
-        } else if (arg == "--to" && hasValue) {
-            o.listen.to = argv[++i];
-        } else if (arg == "--solo" && hasValue) {
-            o.listen.solo.push_back(argv[++i]);
-        } else if (arg == "--mute" && hasValue) {
-            o.listen.mute.push_back(argv[++i]);
-        } else if (arg == "--watch") {
-            o.watch = true;
-        } else if (arg == "--picture") {
-            o.picture = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "songtool play: unknown or incomplete option '%s'\n%s", argv[i], kUsage);
-            return 2;
-        } else if (o.songPath == nullptr) {
-            o.songPath = argv[i];
-        } else {
-            std::fprintf(stderr, "songtool play: more than one song given\n%s", kUsage);
-            return 2;
-        }
-    }
-    return -1;
+    std::vector<Option> options = listenOptions(o.listen);
+    options.push_back(flagOption("--watch", o.watch));
+    options.push_back(flagOption("--picture", o.picture));
+    return parseCommandLine("play", kUsage, argc, argv, options, oneOperand("play", kUsage, "song", o.songPath));
 }
 
 }  // namespace

@@ -283,6 +283,11 @@ SendMutes soloMutes(const SendMutes& solo) {
     return mutes;
 }
 
+std::vector<Option> listenOptions(ListenOptions& options) {
+    return {textOption("--from", options.from), textOption("--to", options.to), listOption("--solo", options.solo),
+            listOption("--mute", options.mute)};
+}
+
 bool resolveListenOptions(const char* command, const ListenOptions& options, const PlayableSong& song,
                           uint64_t songFrames, uint64_t& from, uint64_t& end, SendMutes& mutes) {
     std::string error;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/song_source.h"
+#include "options.h"
 #include "song/song_view.h"
 #include "synth/send_slots.h"
 
@@ -79,6 +80,9 @@ struct ListenOptions {
     const char* to = nullptr;
     std::vector<std::string> solo, mute;
 };
+
+// --from, --to, --solo and --mute, for a command's option table.
+std::vector<Option> listenOptions(ListenOptions& options);
 
 // The frames [from, end) and the mutes the options ask of `song`, whose
 // render holds `songFrames` frames. False after printing why, prefixed
