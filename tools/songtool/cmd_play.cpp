@@ -245,8 +245,7 @@ void Session::checkSources() {
 
 void Session::seek(int bars) {
     const uint64_t base = seeking_ ? seekTarget_ : playing_;
-    const uint64_t bar = song_->clock.barFrames();
-    seekTarget_ = bars < 0 ? (base > bar ? base - bar : 0) : std::min(base + bar, end_ - 1);
+    seekTarget_ = std::min(moveByBars(base, bars, song_->clock), end_ - 1);
     seeking_ = true;
     restartAt(seekTarget_);
 }

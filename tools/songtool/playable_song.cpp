@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint64_t kTickFrames = 1378;
+constexpr uint64_t kTickFrames = kNoteTick;
 
 std::string fileStem(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -29,17 +29,7 @@ std::string fileStem(const std::string& path) {
 
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
     song.source = source;
-    // Bars and beats as the source counts them. A step cycle such as 4 4 5
-    // is counted by its rounded average step.
-    const std::vector<int64_t>& cycle = source.time.cycle;
-    int64_t cycleTicks = 0;
-    for (int64_t ticks : cycle) cycleTicks += ticks;
-    if (!cycle.empty() && cycleTicks > 0) {
-        song.clock.stepTicks = static_cast<uint32_t>((cycleTicks + static_cast<int64_t>(cycle.size()) / 2) /
-                                                     static_cast<int64_t>(cycle.size()));
-    }
-    if (source.time.stepsPerBeat > 0) song.clock.stepsPerBeat = static_cast<uint32_t>(source.time.stepsPerBeat);
-    if (source.time.beatsPerBar > 0) song.clock.beatsPerBar = static_cast<uint32_t>(source.time.beatsPerBar);
+    song.clock = source.time;
     std::map<std::string, const PatternDef*> patterns;
     for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
     for (const TrackDef& track : source.tracks) {
@@ -120,8 +110,6 @@ bool parseCount(const std::string& text, uint64_t& value) {
 
 }  // namespace
 
-uint64_t SongClock::beatFrames() const { return uint64_t{stepTicks} * stepsPerBeat * kTickFrames; }
-
 std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std::string& name,
                                                   const SongSource& source) {
     auto song = std::make_unique<PlayableSong>();
@@ -172,7 +160,7 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
     return song;
 }
 
-bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& frame, std::string& error) {
+bool parseTimePoint(const std::string& text, const MusicalTime& clock, uint64_t& frame, std::string& error) {
     error = "'" + text + "' is not a time: write seconds (12.5s), a bar (bar 33), bar and beat (33:3) or ticks (1200)";
     if (text.empty()) return false;
     double seconds = 0;
@@ -185,18 +173,18 @@ bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& f
     if (text.compare(0, 3, "bar") == 0) {
         const size_t digits = text.find_first_not_of(' ', 3);
         if (digits == std::string::npos || !parseCount(text.substr(digits), a) || a == 0) return false;
-        frame = (a - 1) * clock.barFrames();
+        frame = static_cast<uint64_t>(clock.ticksAt(static_cast<int64_t>(a), 1)) * kTickFrames;
         return true;
     }
     if (const size_t colon = text.find(':'); colon != std::string::npos) {
         if (!parseCount(text.substr(0, colon), a) || !parseCount(text.substr(colon + 1), b) || a == 0 || b == 0) {
             return false;
         }
-        if (b > clock.beatsPerBar) {
+        if (b > static_cast<uint64_t>(clock.beatsPerBar)) {
             error = "'" + text + "': a bar has " + std::to_string(clock.beatsPerBar) + " beats";
             return false;
         }
-        frame = (a - 1) * clock.barFrames() + (b - 1) * clock.beatFrames();
+        frame = static_cast<uint64_t>(clock.ticksAt(static_cast<int64_t>(a), static_cast<double>(b))) * kTickFrames;
         return true;
     }
     const std::string ticks = text.back() == 't' ? text.substr(0, text.size() - 1) : text;
@@ -205,10 +193,19 @@ bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& f
     return true;
 }
 
-std::string barsAndBeats(uint64_t frame, const SongClock& clock) {
-    const uint64_t bar = frame / clock.barFrames() + 1;
-    const uint64_t beat = frame % clock.barFrames() / clock.beatFrames() + 1;
+std::string barsAndBeats(uint64_t frame, const MusicalTime& clock) {
+    const int64_t step = clock.stepAt(static_cast<int64_t>(frame / kTickFrames));
+    const int64_t bar = step / clock.stepsPerBar() + 1;
+    const int64_t beat = step % clock.stepsPerBar() / clock.stepsPerBeat + 1;
     return std::to_string(bar) + ":" + std::to_string(beat);
+}
+
+uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock) {
+    const int64_t step = clock.stepAt(static_cast<int64_t>(frame / kTickFrames));
+    const int64_t target = step + bars * clock.stepsPerBar();
+    if (target < 0) return 0;
+    const uint64_t intoStep = frame - static_cast<uint64_t>(clock.ticksAtStep(step)) * kTickFrames;
+    return static_cast<uint64_t>(clock.ticksAtStep(target)) * kTickFrames + intoStep;
 }
 
 SendMutes noMutes() {
