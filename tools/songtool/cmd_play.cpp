@@ -256,10 +256,20 @@ void Session::showStatus(bool force) {
     lastStatus_ = now;
     const Levels& l = shown_;
     const double n = std::max<uint32_t>(l.frames, 1);
+    // The section's name, when the source arranges named ones, padded to the
+    // longest so that the meters stand still.
+    constexpr size_t kLongestName = 24;
+    size_t nameWidth = 0;
+    for (const SectionStart& s : song_->sections) nameWidth = std::max(nameWidth, std::min(kLongestName, s.name.size()));
+    std::string section;
+    if (nameWidth > 0) {
+        section = sectionAt(playing_, *song_).substr(0, kLongestName);
+        section.resize(nameWidth + 2, ' ');
+    }
     char line[256];
-    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s  %s  engine %3.0f%%%s",
+    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s%s  %s  engine %3.0f%%%s",
                   barsAndBeats(playing_, song_->clock).c_str(), static_cast<double>(playing_) / kSampleRate,
-                  meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
+                  section.c_str(), meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
                   meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100,
                   paused_ ? "  [paused]" : "");
     writeToTerminal(line);

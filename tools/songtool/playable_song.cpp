@@ -30,6 +30,7 @@ std::string fileStem(const std::string& path) {
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
     song.source = source;
     song.clock = source.time;
+    song.sections = sectionStarts(source);
     std::map<std::string, const PatternDef*> patterns;
     for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
     for (const TrackDef& track : source.tracks) {
@@ -206,6 +207,14 @@ uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock) {
     if (target < 0) return 0;
     const uint64_t intoStep = frame - static_cast<uint64_t>(clock.ticksAtStep(step)) * kTickFrames;
     return static_cast<uint64_t>(clock.ticksAtStep(target)) * kTickFrames + intoStep;
+}
+
+std::string sectionAt(uint64_t frame, const PlayableSong& song) {
+    const int64_t tick = static_cast<int64_t>(frame / kTickFrames);
+    for (const SectionStart& section : song.sections) {
+        if (tick >= section.tick && tick < section.tick + section.ticks) return section.name;
+    }
+    return "";
 }
 
 SendMutes noMutes() {

@@ -1,13 +1,15 @@
 #pragma once
 // A song to render or play, from source text, an image or the built-in one,
 // with what the source tells about it: the names of its instruments and the
-// lanes that play them, its step and meter, and the files it was read from.
+// lanes that play them, its step and meter, its sections, and the files it
+// was read from.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "compiler/arrangement.h"
 #include "compiler/song_source.h"
 #include "options.h"
 #include "song/song_view.h"
@@ -21,6 +23,8 @@ struct PlayableSong {
     // Bars and beats as the source counts them: its step cycle and meter (a
     // step of 4 ticks, four steps a beat, four beats a bar unless it says otherwise).
     MusicalTime clock;
+    // The sections in playing order, where the source arranges named ones.
+    std::vector<SectionStart> sections;
     // Each instrument name with the note lanes (channel × 4 + lane) whose
     // patterns load it.
     std::map<std::string, std::vector<int>> instrumentLanes;
@@ -54,6 +58,9 @@ std::string barsAndBeats(uint64_t frame, const MusicalTime& clock);
 // The frame `bars` bars later (earlier when negative) than `frame`, at the
 // same place in its step; the song's start at the earliest.
 uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock);
+
+// The name of the section playing at `frame`; empty where none is.
+std::string sectionAt(uint64_t frame, const PlayableSong& song);
 
 // Adds the sources a comma-separated list names to `mutes`: "0.2" or "0:2"
 // (channel and lane), "3" (every lane of a channel), an instrument name (the
