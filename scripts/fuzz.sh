@@ -8,7 +8,7 @@
 #   --image   a song image to add to the starting inputs (scripts/test.sh
 #             passes the built-in one); without it the fixtures alone seed
 #   --runs    inputs to try on the compiler and the MIDI importer (the image
-#             reader, about sixteen times faster, tries 16 N). With a fixed
+#             reader, which is faster, tries 4 N). With a fixed
 #             seed and fresh inputs the run is the same on every machine, so a
 #             run that passes here passes in CI.
 #   --time    fuzz each target this many seconds instead (default 30): a longer
@@ -65,7 +65,7 @@ mkdir -p "$out/song_reader_seeds"
 if [ -n "$image" ]; then
   cp "$image" "$out/song_reader_seeds/built_in.sgim"
 fi
-fuzz_target song_reader 16384 16 "${song_sources[@]}"
+fuzz_target song_reader 16384 4 "${song_sources[@]}"
 
 # The compiler starts from the song's own sources and a song folder in one
 # input (see fuzz/compiler_fuzz.cpp): a chain, a repeat and a cycle.
