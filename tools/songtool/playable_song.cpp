@@ -57,6 +57,19 @@ void printDiagnostics(const Diagnostics& diags) {
     for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
 }
 
+// The image of compiled `tables`, read back as the player reads it, with the
+// facts of its source. False after printing why the reader refuses it.
+bool takeCompiled(const SongTables& tables, const std::string& name, const SongSource& source, PlayableSong& song) {
+    song.image = writeSongImage(tables.view());
+    std::vector<std::string> refusals;
+    if (!readSongImage(song.image.data(), song.image.size(), name, song.view, refusals)) {
+        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
+        return false;
+    }
+    readSourceFacts(source, song);
+    return true;
+}
+
 bool compileSource(const char* command, const std::string& path, PlayableSong& song) {
     SourceLoader files = fileLoader();
     SourceLoader recording = [&](const std::string& file, std::string& text) {
@@ -72,14 +85,7 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
         std::fprintf(stderr, "songtool %s: %s has %d error(s)\n", command, path.c_str(), diags.errorCount);
         return false;
     }
-    song.image = writeSongImage(tables.view());
-    std::vector<std::string> refusals;
-    if (!readSongImage(song.image.data(), song.image.size(), path, song.view, refusals)) {
-        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
-        return false;
-    }
-    readSourceFacts(source, song);
-    return true;
+    return takeCompiled(tables, path, source, song);
 }
 
 // An image keeps no names; its decompiled source gives the ones a user sees
@@ -124,13 +130,7 @@ std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std
         std::fprintf(stderr, "songtool %s: %s does not compile\n", command, name.c_str());
         return nullptr;
     }
-    song->image = writeSongImage(tables.view());
-    std::vector<std::string> refusals;
-    if (!readSongImage(song->image.data(), song->image.size(), name, song->view, refusals)) {
-        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
-        return nullptr;
-    }
-    readSourceFacts(source, *song);
+    if (!takeCompiled(tables, name, source, *song)) return nullptr;
     return song;
 }
 
