@@ -5,7 +5,9 @@
 # the built-in song by hyperfine, and its peak memory.
 # Then the sizes of the Linux and Windows players, and the Linux player's peak
 # memory while it plays the whole song.
-# Usage: scripts/bench.sh [BUILD_DIR]   (default build/bench, a Release build)
+# Usage: scripts/bench.sh [BUILD_DIR [BASELINE_BENCH]]   (default build/bench, a Release build)
+#   BASELINE_BENCH: the bench program of another build (say of main); each
+#   path is then measured for both, one after the other, and the speed-up given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
@@ -25,6 +27,21 @@ for path in sse2 avx2 avx512; do
   SONGPLAYER_SIMD=$path "$build/bench" --benchmark_filter='^BM_RenderBuiltInSong$' --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median ' | sed "s/^/$path: /"
 done
+
+median_ns() {  # BENCH PATH: the median ns per frame of the whole song on that path
+  SONGPLAYER_SIMD=$2 "$1" --benchmark_filter='^BM_RenderBuiltInSong$' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median ' | sed -E 's/.*per_frame=([0-9.]+)ns.*/\1/'
+}
+if [ $# -ge 2 ]; then
+  echo
+  echo "== speed-up over $2 (median ns per frame of 5, measured one after the other)"
+  for path in sse2 avx2 avx512; do
+    base=$(median_ns "$2" $path)
+    this=$(median_ns "$build/bench" $path)
+    awk -v p=$path -v b="$base" -v t="$this" 'BEGIN { if (b == "" || t == "") { print p ": SKIPPED, not available"; exit }
+      printf "%s: %.1f ns (%.1fx real time) against %.1f ns (%.1fx): %.2fx\n", p, t, 1e9 / 44100 / t, b, 1e9 / 44100 / b, b / t }'
+  done
+fi
 
 echo
 echo "== songtool render of the built-in song"

@@ -212,6 +212,7 @@ private:
             }
             for (int64_t r = 0; r < ref.repeat; ++r) {
                 std::map<int, TrackDef> part;
+                out_.placedSections.emplace_back(ref.name, elapsed);
                 int64_t length = stretch(it->second->tracks, part, true);
                 for (auto& [lane, track] : part) {
                     auto [whole, fresh] = lanes.try_emplace(lane, TrackDef{track.channel, track.lane, {}, ref.pos});

@@ -106,7 +106,10 @@ void encodeKeyframes(const BandDef (&bands)[kBandCount], SongTables& out, Diagno
     out.bytes[kAKEY] = stream.bytes();
 }
 
-void encodeSegments(const std::vector<SegmentDef>& segments, int bus, SongTables& out, Diagnostics& diags) {
+void encodeSegments(const std::vector<SegmentDef>& segments, int bus, const MusicalTime& time, SongTables& out,
+                    Diagnostics& diags) {
+    // An automation tick as the bar and beat it falls in.
+    auto bar = [&](int64_t ticks) { return "bar " + time.barBeat(ticks * kAutomationTick / kNoteTick); };
     std::vector<uint16_t> words;
     int64_t now = 0;
     auto hold = [&](int64_t ticks) {
@@ -120,8 +123,9 @@ void encodeSegments(const std::vector<SegmentDef>& segments, int bus, SongTables
         switch (s.kind) {
             case SegmentKind::At:
                 if (s.first < now) {
-                    reportError(diags, s.pos, "at " + std::to_string(s.first) + " lies before the end of the segment before it (tick " +
-                                                  std::to_string(now) + ")");
+                    reportError(diags, s.pos, "at " + std::to_string(s.first) + " (" + bar(s.first) +
+                                                  ") lies before the end of the segment before it (tick " +
+                                                  std::to_string(now) + ", " + bar(now) + ")");
                     break;
                 }
                 hold(s.first - now);

@@ -13,7 +13,9 @@ constexpr int kRowCount = kAutomationRows;
 // Writes ABAS, ASTP and AKEY.
 void encodeKeyframes(const BandDef (&bands)[kBandCount], SongTables& out, Diagnostics& diags);
 // Writes one segment list (SEGA for bus 0, SEGB for bus 1).
-void encodeSegments(const std::vector<SegmentDef>& segments, int bus, SongTables& out, Diagnostics& diags);
+// Automation ticks in messages are also given in bars and beats of `time`.
+void encodeSegments(const std::vector<SegmentDef>& segments, int bus, const MusicalTime& time, SongTables& out,
+                    Diagnostics& diags);
 
 // The gain a level k reaches on the curve of base and step: the table's cell value.
 double curveGain(double base, double step, int level);

@@ -8,11 +8,11 @@
 #include "song/song_image.h"
 
 bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTables& tables,
-                     std::vector<uint8_t>& image, Diagnostics& diags) {
+                     std::vector<uint8_t>& image, Diagnostics& diags, const InstrumentProbe* probe) {
     SongSource source;
     if (!parseSong(path, loader, source, diags)) return false;
     SongTables compiled;
-    if (!compileSong(source, compiled, diags)) return false;
+    if (!compileSong(source, compiled, diags, probe)) return false;
     std::vector<uint8_t> bytes = writeSongImage(compiled.view());
     // The compiler checks every limit itself; the reader's verdict guards against its own faults.
     SongView view;
@@ -27,14 +27,14 @@ bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTa
 }
 
 bool compileAndReport(const std::string& path, SongTables& tables, std::vector<uint8_t>& image, int& errorCount,
-                      std::vector<std::string>* filesRead) {
+                      std::vector<std::string>* filesRead, const InstrumentProbe* probe) {
     Diagnostics diags;
     const SourceLoader files = fileLoader();
     const SourceLoader loader = [&](const std::string& name, std::string& text) {
         if (filesRead) filesRead->push_back(name);
         return files(name, text);
     };
-    bool ok = compileSongFile(path, loader, tables, image, diags);
+    bool ok = compileSongFile(path, loader, tables, image, diags, probe);
     for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
     const std::string more = unshownDiagnostics(diags);
     if (!more.empty()) std::fprintf(stderr, "%s: %s\n", path.c_str(), more.c_str());

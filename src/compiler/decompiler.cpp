@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "compiler/instrument_library.h"
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
 #include "compiler/pattern_encoder.h"
@@ -79,8 +80,10 @@ struct Writer {
             presetShown[p] = true;
             line("");
             line("instrument inst" + std::to_string(p) + " " + std::to_string(p));
+            int8_t defaults[kParamCount];
+            defaultInstrument(reinterpret_cast<const int8_t*>(c.paramExponents.data()), defaults);
             for (int k = 0; k < 51; ++k)
-                if (bytes[k] != 0)
+                if (static_cast<int8_t>(bytes[k]) != defaults[k])
                     line(std::string("  ") + paramName(k) + " " + value(k, static_cast<int8_t>(bytes[k])));
             line("end");
         }

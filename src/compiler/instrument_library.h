@@ -5,17 +5,33 @@
 #include <string>
 
 #include "compiler/diagnostics.h"
+#include "compiler/instrument_probe.h"
 
 constexpr char kLibraryPrefix[] = "library:";
 
+// Fills `bytes` (one preset) with the values an instrument has for every
+// parameter it leaves out, stored under `exponents`.
+void defaultInstrument(const int8_t* exponents, int8_t* bytes);
 // Fills `bytes` (one preset) with the library instrument `name` stored under
 // `exponents`; false when no such instrument exists.
 bool libraryInstrument(const std::string& name, const int8_t* exponents, int8_t* bytes);
 // "basic, bass, ..." for messages.
 std::string libraryNames();
 
-// Warns about settings of one instrument that leave it silent, hold every
-// note at one pitch or let a filter run away, naming the parameter and the fix.
-// `mainMix`: the instrument plays on a lane heard directly, not only as a vocoder's tone.
-void checkInstrument(const std::string& name, const int8_t* bytes, bool mainMix, const SourcePos& pos,
-                     Diagnostics& diags);
+// An instrument as the song plays it.
+struct InstrumentUse {
+    std::string name;
+    SourcePos pos;
+    bool mainMix = false;  // played on a lane heard directly, not only as a vocoder's tone
+    int low = 127, high = 0;  // the notes it plays
+    int velocity = 0;         // the loudest velocity it plays
+};
+
+// Warns about stored settings of one instrument that leave it silent, hold
+// every note at one pitch or let a filter run away, naming the parameter and the fix.
+void checkInstrument(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents, Diagnostics& diags);
+
+// Warns where the instrument, rendered, was silent, clipped, died at once or
+// kept one pitch; the stored settings name the cause and the fix where they can.
+void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents, const ProbeRequest& probe,
+                   double masterLevel, Diagnostics& diags);

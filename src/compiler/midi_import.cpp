@@ -7,6 +7,7 @@
 
 #include "compiler/musical_time.h"
 #include "compiler/note_names.h"
+#include "compiler/pattern_encoder.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr int kDrumChannel = 9;
 constexpr int kUsableLanes = 23;  // every lane but lane 3 of channel 5, the master level
 constexpr int kStepsPerQuarter = 4;
 constexpr int64_t kLongestSong = 1000000;  // sixteenths, as long as one pattern line may be
+constexpr size_t kMostTempoChanges = 1000;  // past these, a file's tempo changes are not kept
 
 class Reader {
 public:
@@ -183,14 +185,18 @@ private:
         if (type == 0x51 && length == 3) {
             const uint32_t tempo = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
             if (tick == 0 && !tempoSet_) out_.tempo = tempo;
-            else if (tempo != out_.tempo) ++out_.tempoChanges;
+            else if (out_.tempoChanges.size() < kMostTempoChanges) out_.tempoChanges.emplace_back(tick, tempo);
             tempoSet_ |= tick == 0;
         } else if (type == 0x58 && length >= 2) {
             if (tick == 0 && !meterSet_ && p[0] >= 1 && p[0] <= kMostBeatsInBar && p[1] <= 4) {
                 out_.meterBeats = p[0];
                 out_.meterNote = 1 << p[1];
             } else if (p[0] != out_.meterBeats || (1 << std::min<int>(p[1], 8)) != out_.meterNote) {
-                ++out_.meterChanges;
+                if (out_.meterChanges++ == 0 || tick < out_.firstMeterChange) {
+                    out_.firstMeterChange = tick;
+                    out_.changedMeterBeats = p[0];
+                    out_.changedMeterNote = 1 << std::min<int>(p[1], 8);
+                }
             }
             meterSet_ |= tick == 0;
         }
@@ -232,19 +238,65 @@ bool readMidi(const uint8_t* data, size_t size, MidiFile& out, std::string& erro
     return Reader(data, size, out).run(error);
 }
 
-std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report) {
-    // A tempo the language cannot write is played at the nearest one it can.
-    const double given = 60e6 / std::max<uint32_t>(midi.tempo, 1);
-    const double asked = std::clamp(given, kSlowestTempo, kFastestTempo);
-    if (asked != given) {
+namespace {
+
+// A stretch of the song at one tempo: from its first step on, a step lasts `stepTicks` note ticks.
+struct TempoPart {
+    int64_t step = 0;
+    int64_t stepTicks = 4;
+    double asked = 120;  // quarter notes a minute, as the file gives them (within the language's range)
+};
+
+// The step a tempo (microseconds a quarter note) is played at; a tempo the
+// language cannot write is played at the nearest one it can.
+TempoPart tempoPart(int64_t step, uint32_t microsPerQuarter, ImportReport& report) {
+    const double given = 60e6 / std::max<uint32_t>(microsPerQuarter, 1);
+    TempoPart part;
+    part.step = step;
+    part.asked = std::clamp(given, kSlowestTempo, kFastestTempo);
+    if (part.asked != given) {
         char why[160];
         std::snprintf(why, sizeof why, "the tempo of %.2f quarter notes a minute is outside 10 to 1000; %.0f is used",
-                      given, asked);
+                      given, part.asked);
         report.warnings.push_back(why);
     }
-    const int64_t stepTicks = std::max<int64_t>(1, std::llround(stepTicksOfTempo(asked)));
+    part.stepTicks = std::max<int64_t>(1, std::llround(stepTicksOfTempo(part.asked)));
+    return part;
+}
+
+// The tempo map in steps, a part wherever the step changes before `endStep`.
+std::vector<TempoPart> tempoParts(const MidiFile& midi, int64_t endStep, ImportReport& report) {
+    std::vector<TempoPart> parts{tempoPart(0, midi.tempo, report)};
+    std::vector<std::pair<int64_t, uint32_t>> changes = midi.tempoChanges;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [tick, tempo] : changes) {
+        const int64_t step = std::llround(static_cast<double>(tick) * kStepsPerQuarter / midi.division);
+        if (step >= endStep) break;
+        const TempoPart part = tempoPart(step, tempo, report);
+        if (step == parts.back().step) parts.back() = part;
+        else if (part.stepTicks != parts.back().stepTicks) parts.push_back(part);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report) {
+    int64_t endStep = 0;
+    for (const MidiNote& n : midi.notes)
+        endStep = std::max<int64_t>(endStep, std::llround(static_cast<double>(n.end) * kStepsPerQuarter / midi.division));
+    const std::vector<TempoPart> parts = tempoParts(midi, std::max<int64_t>(endStep, 1), report);
+    const int64_t stepTicks = parts.front().stepTicks;
+    const double asked = parts.front().asked;
     const double tempo = tempoOfStep(static_cast<double>(stepTicks));
     const double stepMs = static_cast<double>(stepTicks) * kSamplesPerNoteTick * 1000.0 / kSampleRate;
+
+    // A note-on's wait is one stored delay: a note is held at most that long at the slowest step.
+    int64_t slowestStep = 1;
+    for (const TempoPart& part : parts) slowestStep = std::max(slowestStep, part.stepTicks);
+    const int64_t longestHold = static_cast<int64_t>(kLongestDelay) / slowestStep;
+    int shortened = 0;
 
     // Quantise, then give every channel's notes to voices: the first voice free at each start.
     std::map<int, std::vector<std::vector<PlacedNote>>> voices;  // channel -> voices
@@ -255,6 +307,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
                      std::llround(static_cast<double>(n.end) * kStepsPerQuarter / midi.division), n.key, n.velocity,
                      n.channel == kDrumChannel ? drumInstrument(n.key) : melodicInstrument(midi.program[n.channel])};
         if (p.end <= p.start) p.end = p.start + 1;
+        if (p.end - p.start > longestHold) p.end = p.start + longestHold, ++shortened;
         const double shift = std::fabs(exact - static_cast<double>(p.start)) * stepMs;
         report.largestShiftMs = std::max(report.largestShiftMs, shift);
         shiftSum += shift;
@@ -265,6 +318,10 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
         else free->push_back(p);
     }
     if (!midi.notes.empty()) report.meanShiftMs = shiftSum / static_cast<double>(midi.notes.size());
+    if (shortened)
+        report.warnings.push_back(std::to_string(shortened) + " note(s) held longer than " + std::to_string(longestHold) +
+                                  " steps were shortened to that: a note-on waits at most " +
+                                  std::to_string(kLongestDelay) + " ticks for the next event");
 
     std::string text = "# Imported from " + name + " by songtool import.\n";
     char line[256];
@@ -273,10 +330,27 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
                   "# Notes moved by at most %.1f ms (%.1f ms on average) onto the sixteenth-note grid.\n",
                   asked, tempo, report.largestShiftMs, report.meanShiftMs);
     text += line;
-    if (midi.tempoChanges)
-        report.warnings.push_back(std::to_string(midi.tempoChanges) + " tempo change(s) after the start are not kept");
-    if (midi.meterChanges)
-        report.warnings.push_back(std::to_string(midi.meterChanges) + " meter change(s) after the start are not kept");
+    MusicalTime bars;  // counts steps as ticks, in the file's first meter
+    bars.cycle = {1};
+    bars.beatsPerBar = midi.meterBeats;
+    bars.stepsPerBeat = std::max(1, 16 / midi.meterNote);
+    for (size_t k = 1; k < parts.size(); ++k) {
+        std::snprintf(line, sizeof line, "# From bar %s the tempo of %.2f is played at %.2f: patterns ending in -%zu step %lld.\n",
+                      bars.barBeat(parts[k].step).c_str(), parts[k].asked,
+                      tempoOfStep(static_cast<double>(parts[k].stepTicks)), k + 1,
+                      static_cast<long long>(parts[k].stepTicks));
+        text += line;
+    }
+    if (midi.meterChanges) {
+        std::snprintf(line, sizeof line,
+                      "%d meter change(s) after the start are not kept (the first, to %d/%d, at bar %s): bars are "
+                      "counted in %d/%d throughout, and every note keeps its time",
+                      midi.meterChanges, midi.changedMeterBeats, midi.changedMeterNote,
+                      bars.barBeat(std::llround(static_cast<double>(midi.firstMeterChange) * kStepsPerQuarter /
+                                                midi.division)).c_str(),
+                      midi.meterBeats, midi.meterNote);
+        report.warnings.push_back(line);
+    }
     std::snprintf(line, sizeof line, "\ntempo %.2f\nmeter %d/%d\n", tempo, midi.meterBeats, midi.meterNote);
     text += line;
 
@@ -306,6 +380,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     text += "\n";
     for (const auto& [instrument, yes] : used) text += "instrument " + instrument + " like library:" + instrument + "\nend\n";
 
+    std::string tracks;
     for (size_t l = 0; l < lanes.size(); ++l) {
         const int channel = static_cast<int>(l) / 4, lane = static_cast<int>(l) % 4;
         // The lane's events by step: releases first, then a load where the instrument changes, then the note.
@@ -324,25 +399,38 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
             std::string& at = events[p.start];
             if (at.rfind("off ", 0) == 0) at = at.substr(4);
         }
-        std::snprintf(line, sizeof line, "\npattern ch%d-lane%d  # MIDI channel %d\n", channel, lane,
-                      lanes[l].channel + 1);
-        text += line;
-        if (events.begin()->first > 0)
-            text += "  load " + std::string(lanes[l].notes.front().instrument) + " ~" +
-                    std::to_string(events.begin()->first) + "\n";
-        for (auto it = events.begin(); it != events.end(); ++it) {
-            auto next = std::next(it);
-            const int64_t length = next == events.end() ? 1 : next->first - it->first;
-            text += "  " + it->second + (length == 1 ? "" : " ~" + std::to_string(length)) + "\n";
+        // One pattern for each tempo part the lane plays in; every part but its last lasts the whole part.
+        std::string track;
+        std::snprintf(line, sizeof line, "track %d %d", channel, lane);
+        track = line;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const int64_t from = parts[k].step;
+            const bool last = k + 1 == parts.size();
+            const int64_t until = last ? INT64_MAX : parts[k + 1].step;
+            const auto first = events.lower_bound(from);
+            if (first == events.end()) break;  // the lane has played its last event
+            const auto stop = events.lower_bound(until);
+            const char* current = lanes[l].notes.front().instrument;
+            for (const PlacedNote& p : lanes[l].notes)
+                if (p.start < from) current = p.instrument;
+            const std::string pattern = "ch" + std::to_string(channel) + "-lane" + std::to_string(lane) +
+                                        (k == 0 ? "" : "-" + std::to_string(k + 1));
+            std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel %d\n", pattern.c_str(), lanes[l].channel + 1);
+            text += line;
+            if (k > 0) text += "  step " + std::to_string(parts[k].stepTicks) + "\n";
+            const int64_t lead = (first == stop ? until : first->first) - from;
+            if (lead > 0) text += "  load " + std::string(current) + " ~" + std::to_string(lead) + "\n";
+            for (auto it = first; it != stop; ++it) {
+                auto next = std::next(it);
+                const int64_t length = next != stop ? next->first - it->first : last ? 1 : until - it->first;
+                text += "  " + it->second + (length == 1 ? "" : " ~" + std::to_string(length)) + "\n";
+            }
+            text += "end\n";
+            track += " " + pattern;
         }
-        text += "end\n";
+        tracks += track + "\n";
     }
-    text += "\n";
-    for (size_t l = 0; l < lanes.size(); ++l) {
-        std::snprintf(line, sizeof line, "track %d %d ch%d-lane%d\n", static_cast<int>(l) / 4,
-                      static_cast<int>(l) % 4, static_cast<int>(l) / 4, static_cast<int>(l) % 4);
-        text += line;
-    }
+    text += "\n" + tracks;
     text += "\nmaster\n  at 0 level 2\nend\n";
     return text;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Reads Standard MIDI Files (formats 0 and 1) and writes them as song source:
 // notes quantised to sixteenth steps, each channel's polyphony fanned out to
-// free lanes, the tempo mapped to the nearest exact tempo, programs mapped to
+// free lanes, the tempo and its changes mapped to the nearest exact tempos
+// (a change starts new patterns with their own step), programs mapped to
 // library instruments, drum channel 10 to the library's drums.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct MidiNote {
@@ -23,8 +25,11 @@ struct MidiFile {
     int program[16] = {};
     uint32_t tempo = 500000;  // microseconds per quarter note at the start
     int meterBeats = 4, meterNote = 4;
-    int tempoChanges = 0;     // after the start: not kept
-    int meterChanges = 0;
+    // Tempo changes after the start, in the file's ticks, as read (any order of tracks).
+    std::vector<std::pair<int64_t, uint32_t>> tempoChanges;
+    int meterChanges = 0;  // after the start: bars are counted in the first meter
+    int64_t firstMeterChange = -1;  // its tick
+    int changedMeterBeats = 0, changedMeterNote = 0;
 };
 
 // False, with a message naming the fault and its byte offset, for a file that

@@ -1,5 +1,7 @@
 #include "compiler/song_compiler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,12 +21,16 @@ namespace {
 
 constexpr int kMasterTrack = kMasterLevelTrack;
 constexpr int kVocoderToneLanes = 2;  // lanes 0 and 1 of channel 0
+constexpr int kProbeDefaultNote = 69;  // an instrument loaded but never played is measured there
+constexpr double kProbeMasterLevel = 2;
 
 struct Compiler {
-    Compiler(const SongSource& s, SongTables& o, Diagnostics& d) : song(s), out(o), diags(d) {}
+    Compiler(const SongSource& s, SongTables& o, Diagnostics& d, const InstrumentProbe* p)
+        : song(s), out(o), diags(d), probe(p) {}
     const SongSource& song;
     SongTables& out;
     Diagnostics& diags;
+    const InstrumentProbe* probe;
     int8_t exponents[kParamCount] = {};
     PresetBytes presets = PresetBytes(kPresetCount * kParamCount, 0);
     std::map<std::string, int> instrumentSlots;
@@ -96,6 +102,7 @@ struct Compiler {
             }
             instrumentSlots[def.name] = slot;
             int8_t* bytes = presets.data() + kParamCount * slot;
+            defaultInstrument(exponents, bytes);
             if (def.like.rfind(kLibraryPrefix, 0) == 0) {
                 const std::string name = def.like.substr(sizeof kLibraryPrefix - 1);
                 if (!libraryInstrument(name, exponents, bytes))
@@ -283,28 +290,84 @@ struct Compiler {
         checkPlayedInstruments(lanes, byName);
     }
 
-    // Checks the instruments that patterns load, where a mistake would be heard.
-    // The lanes that carry the vocoders' tone may leave the main mix on purpose.
-    void checkPlayedInstruments(const std::vector<const TrackDef*>& lanes,
-                                const std::map<std::string, const PatternDef*>& byName) {
-        std::map<std::string, bool> played;  // instrument -> heard in the main mix
+    // The instruments that patterns load, with the notes and velocities each
+    // plays. The lanes that carry the vocoders' tone may leave the main mix on purpose.
+    std::vector<InstrumentUse> playedInstruments(const std::vector<const TrackDef*>& lanes,
+                                                 const std::map<std::string, const PatternDef*>& byName) {
+        std::map<int, std::string> bySlot;
+        for (const auto& [name, slot] : instrumentSlots) bySlot[slot] = name;
+        std::map<std::string, InstrumentUse> uses;
         for (int index = 0; index < 24; ++index) {
             if (!lanes[index]) continue;
+            std::string loaded;
             for (const PatternRef& ref : lanes[index]->patterns) {
                 auto def = byName.find(ref.name);
                 if (def == byName.end()) continue;
+                const int64_t velocity = def->second->velocity >= 0 ? def->second->velocity
+                                                                    : (song.velocity >= 0 ? song.velocity : kDefaultVelocity);
                 for (const StepLine& line : def->second->lines)
-                    for (const EventDef& e : line.events)
-                        if (e.kind == EventKind::LoadPreset && !e.instrument.empty())
-                            played[e.instrument] |= index >= kVocoderToneLanes;
+                    for (const EventDef& e : line.events) {
+                        if (e.kind == EventKind::LoadPreset) {
+                            auto named = bySlot.find(e.presetIndex == static_cast<int>(kPresetCount) ? 0 : e.presetIndex);
+                            loaded = !e.instrument.empty() ? e.instrument : named != bySlot.end() ? named->second : "";
+                            if (instrumentSlots.count(loaded) == 0) continue;
+                            InstrumentUse& use = uses[loaded];
+                            use.mainMix |= index >= kVocoderToneLanes;
+                        } else if (e.kind == EventKind::NoteOn && !loaded.empty() && instrumentSlots.count(loaded)) {
+                            InstrumentUse& use = uses[loaded];
+                            use.low = std::min<int>(use.low, static_cast<int>(e.note));
+                            use.high = std::max<int>(use.high, static_cast<int>(e.note));
+                            use.velocity = std::max<int>(use.velocity, static_cast<int>(e.velocity >= 0 ? e.velocity : velocity));
+                        }
+                    }
             }
         }
+        std::vector<InstrumentUse> out;
         for (const InstrumentDef& def : song.instruments) {
-            auto it = played.find(def.name);
-            auto slot = instrumentSlots.find(def.name);
-            if (it == played.end() || slot == instrumentSlots.end()) continue;
-            checkInstrument(def.name, presets.data() + kParamCount * slot->second, it->second, def.pos, diags);
+            auto it = uses.find(def.name);
+            if (it == uses.end() || instrumentSlots.count(def.name) == 0) continue;
+            InstrumentUse use = it->second;
+            use.name = def.name;
+            use.pos = def.pos;
+            if (use.low > use.high) use.low = use.high = kProbeDefaultNote;  // loaded, never played
+            if (use.velocity == 0) use.velocity = static_cast<int>(kDefaultVelocity);
+            out.push_back(use);
         }
+        return out;
+    }
+
+    // The loudest master level the song sets; a song without one is measured at a usual level.
+    double loudestMasterLevel() const {
+        double loudest = -1;
+        for (const MasterEvent& m : song.master) {
+            const int byte = m.level.raw ? static_cast<int>(m.level.byte)
+                                         : quantizeParam(1, m.level.value, m.level.unit, exponents[1]).byte;
+            loudest = std::max(loudest, std::ldexp(static_cast<double>(byte), exponents[1]));
+        }
+        return loudest > 0 ? loudest : kProbeMasterLevel;
+    }
+
+    // Checks what a mistake in an instrument would make heard: by rendering
+    // it when a probe is given, else by its stored values.
+    void checkPlayedInstruments(const std::vector<const TrackDef*>& lanes,
+                                const std::map<std::string, const PatternDef*>& byName) {
+        const std::vector<InstrumentUse> uses = playedInstruments(lanes, byName);
+        auto bytesOf = [&](const InstrumentUse& use) { return presets.data() + kParamCount * instrumentSlots[use.name]; };
+        if (!probe) {
+            for (const InstrumentUse& use : uses) checkInstrument(use, bytesOf(use), exponents, diags);
+            return;
+        }
+        std::vector<ProbeRequest> requests(uses.size());
+        for (size_t i = 0; i < uses.size(); ++i) {
+            requests[i].preset = bytesOf(uses[i]);
+            requests[i].velocity = uses[i].velocity;
+            const int notes[kProbeNotes] = {uses[i].low, uses[i].high, kProbeDefaultNote - 9, kProbeDefaultNote - 2};
+            std::copy(notes, notes + kProbeNotes, requests[i].notes);
+        }
+        (*probe)(exponents, requests);
+        const double master = loudestMasterLevel();
+        for (size_t i = 0; i < uses.size(); ++i)
+            checkMeasured(uses[i], bytesOf(uses[i]), exponents, requests[i], master, diags);
     }
 
     void message() {
@@ -319,8 +382,8 @@ struct Compiler {
         instruments();
         tracks();
         encodeKeyframes(song.bands, out, diags);
-        encodeSegments(song.segments[0], 0, out, diags);
-        encodeSegments(song.segments[1], 1, out, diags);
+        encodeSegments(song.segments[0], 0, song.time, out, diags);
+        encodeSegments(song.segments[1], 1, song.time, out, diags);
         message();
         encodeGlyphs(song, out, diags);
     }
@@ -328,9 +391,9 @@ struct Compiler {
 
 }  // namespace
 
-bool compileSong(const SongSource& written, SongTables& out, Diagnostics& diags) {
+bool compileSong(const SongSource& written, SongTables& out, Diagnostics& diags, const InstrumentProbe* probe) {
     const SongSource song = expandArrangement(written, diags);
-    Compiler c(song, out, diags);
+    Compiler c(song, out, diags, probe);
     c.run();
     return diags.errorCount == 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/diagnostics.h"
@@ -140,6 +141,8 @@ struct SongSource {
     std::vector<TrackDef> tracks;
     std::vector<SectionDef> sections;
     std::vector<PatternRef> arrangement;  // section names in playing order
+    // Filled when the arrangement is written out: each section as placed, at its note tick.
+    std::vector<std::pair<std::string, int64_t>> placedSections;
     bool hasMaster = false;
     std::vector<MasterEvent> master;
     SourcePos masterPos;

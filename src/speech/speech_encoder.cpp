@@ -178,7 +178,7 @@ private:
         // bus reads its first filter's low-pass all the same.
         s_ << "instrument speech-carrier-" << lower_ << suffix_ << "\n";
         s_ << "  send.main 1\n  glide 0.0273\n  osc0.gain " << o_.carrierGain << "\n  osc0.shape 0.496\n";
-        s_ << "  filter0.cutoff 5000Hz\n  filter0.resonance -0.5\nend\n\n";
+        s_ << "  filter0.cutoff 5000Hz\n  filter0.resonance -0.5\n  filter0.low-pass 0\nend\n\n";
     }
 
     void pattern() {

@@ -66,9 +66,15 @@ float roundToFloat(double x);
 // per cell.
 inline uint32_t nextRandom(uint32_t& state) {
     uint32_t s = state;
-    for (int i = 0; i < 8; ++i) {
-        const uint32_t b = (s ^ (s >> 3)) & 1u;
-        s = (s >> 1) + (b << 30);
+    if (s < 0x80000000u) {
+        // Below 2^31 (as every state from the seed is) the eight steps are
+        // one: step n brings in bit n ^ bit n + 3, which lands at bit 23 + n.
+        s = (s >> 8) | (((s ^ (s >> 3)) & 0xFFu) << 23);
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            const uint32_t b = (s ^ (s >> 3)) & 1u;
+            s = (s >> 1) + (b << 30);
+        }
     }
     state = s;
     return s;

@@ -34,6 +34,8 @@ void renderChannels(Synth& synth);
 // The start of renderChannels: clears the send slots, steps the noise source
 // and returns this sample's noise.
 float startChannelStage(Synth& synth);
+// The noise source's step alone, for a render that writes every send slot.
+float stepNoise(Synth& synth);
 
 // The sink through which the sequencer's note tracks play the channels.
 struct SynthEvents {

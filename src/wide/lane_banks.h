@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effects/master.h"
 #include "effects/vocoder.h"
 #include "synth/channel_record.h"
 #include "synth/send_slots.h"
@@ -13,7 +14,9 @@
 // rows are gathered from them after the scheduler ran and scattered back
 // before it runs again.
 
-constexpr uint32_t kRowFloats = 32;  // 24 channel lanes or 32 band lanes; 128 bytes
+constexpr uint32_t kRowFloats = 32;
+// The most Quads a wide path's transposed send sums take (kSendCount pairs, padded).
+constexpr uint32_t kMaxSumQuads = 12;  // 24 channel lanes or 32 band lanes; 128 bytes
 
 // The Quads of a ChannelRecord from `pitch` on; the preset row pointers stay
 // in the records.
@@ -28,25 +31,80 @@ constexpr uint32_t kBandLanes = 32;
 static_assert(sizeof(ChannelRecord) % sizeof(Quad) == 0 && kChannelRowOrigin % sizeof(Quad) == 0);
 static_assert(sizeof(BandGroup) % sizeof(Quad) == 0 && kChannelLanes <= kRowFloats);
 
+// After the records' rows the channel bank keeps what the frequency series
+// gave: the semitone inputs of this sample, the inputs (and filter
+// resonances) the stored results were computed from, and the oscillators'
+// frequency ratio. A lane whose inputs have the same bits as last time has
+// the same results, so only lanes that changed run the series again.
+enum ChannelSeriesRow : uint32_t {
+    kSemitoneRow = kChannelRows,       // 3 rows: pitch, cutoff of filter 0, of filter 1
+    kSemitoneKeyRow = kSemitoneRow + 3,  // 3 rows: the inputs of the stored results
+    kResonanceKeyRow = kSemitoneKeyRow + 3,  // 2 rows: the resonances of the stored coefficients
+    kPitchRatioRow = kResonanceKeyRow + 2,   // the stored ratio of the pitch
+    kChannelBankRows
+};
+
 struct alignas(64) ChannelBank {
-    float rows[kChannelRows][kRowFloats];
+    float rows[kChannelBankRows][kRowFloats];
+    // Each channel's send levels in the layout of the wide path's send sums.
+    Quad sendLevels[kChannelCount][kMaxSumQuads];
+    // False until the series rows hold results: the first sample after the
+    // bank was made runs every lane.
+    bool seriesValid;
 };
 
 struct alignas(64) BandBank {
     float rows[kBandRows][kRowFloats];
+    // Each bus's send levels (those of the tone channel) in the layout of the send sums.
+    Quad sendLevels[2][kMaxSumQuads];
+};
+
+// The reverberation's units side by side, lane 4u + k for element k of unit
+// u: the smoothers' state and what stays fixed while the song plays (the
+// coefficients, the feedback gains, and each tap's delay as the byte offset
+// of its whole rows and the weights of its two rows). Its lines are written
+// together, one row each per sample from the same start, so one write
+// offset serves them all.
+constexpr uint32_t kReverbLanes = 4 * kReverbUnits;
+
+struct alignas(64) ReverbBank {
+    float highpass[kRowFloats];
+    float lowpass[kRowFloats];
+    float highpassCoefficient[kRowFloats];
+    float lowpassCoefficient[kRowFloats];
+    float feedbackGains[kRowFloats];
+    float olderWeight[kRowFloats];
+    float newerWeight[kRowFloats];
+    int32_t rowBytes[kRowFloats];      // 16 x the whole rows of the delay
+    int32_t elementBytes[kRowFloats];  // element k of unit u: 4k bytes into unit u's storage, from the first unit's
+    // A tap's older row is the row its newer tap read one sample before,
+    // unchanged unless the write in between went to it (a whole delay of
+    // the line's length). While none does, the older taps are those kept
+    // here from the sample before (once there is one).
+    float lastNewer[kRowFloats];
+    bool olderIsLastNewer;  // no tap's whole delay is a multiple of the line's length
+    bool lastNewerKept;     // lastNewer holds the sample before's newer taps
 };
 
 void gatherChannels(const ChannelRecord* channels, ChannelBank& bank);
 void scatterChannels(const ChannelBank& bank, ChannelRecord* channels);
 void gatherBands(const VocoderBus* buses, BandBank& bank);
 void scatterBands(const BandBank& bank, VocoderBus* buses);
+void gatherReverb(const Reverb& reverb, ReverbBank& bank);
+void scatterReverb(const ReverbBank& bank, Reverb& reverb);
 
-// The per-sample kernels of one wide path. Both add into send slots that the
-// caller has prepared, in the order the four-wide path adds: channel 0 to 5,
-// then bus A's band groups 0 to 3, then bus B's.
+// The per-sample kernels of one wide path. prepare takes the send levels
+// into the banks' tables once the banks were gathered; render runs every
+// channel lane (in between the tone channel's filter output goes to its
+// record and the vocoder's shared values are prepared from it), then every
+// band lane, and leaves the send slots as the four-wide path does: channel 0
+// to 5, then bus A's band groups 0 to 3, then bus B's, added in that order.
 struct WideKernels {
-    void (*renderChannels)(ChannelBank& bank, float noise, SendSlot* slots);
-    void (*renderBands)(BandBank& bank, const VocoderShared& shared, float noise, SendSlot* slots);
+    void (*prepare)(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone);
+    void (*render)(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+                   SendSlot* slots);
+    // The reverberation stage of the master section, as renderReverb.
+    void (*reverb)(ReverbBank& bank, Reverb& reverb, SendSlot* slots);
 };
 
 extern const WideKernels kAvx2Kernels;

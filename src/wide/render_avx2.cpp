@@ -3,24 +3,65 @@
 // processor has AVX2.
 #include "wide/lane_banks.h"
 #include "wide/octet.h"
-#include "wide/wide_render.h"
 
 namespace {
 
-void renderChannelsAvx2(ChannelBank& bank, float noise, SendSlot* slots) {
-    SendSums sums;
-    loadSends(slots, sums);
-    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) renderChannelRun<Octet>(bank, lane, noise, sums);
-    storeSends(sums, slots);
-}
+// The send sums: each send as a right and a left Quad.
+struct Sums {
+    Octet g[5];
+};
+constexpr uint32_t kSumQuads = 10;
+constexpr uint32_t kSumSend[kSumQuads] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};
+constexpr bool kSumLeft[kSumQuads] = {false, true, false, true, false, true, false, true, false, true};
 
-void renderBandsAvx2(BandBank& bank, const VocoderShared& shared, float noise, SendSlot* slots) {
-    SendSums sums;
-    loadSends(slots, sums);
-    for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bank, lane, shared, noise, sums);
-    storeSends(sums, slots);
+// Quad k of a source's right and left lanes, side by side.
+template <int k>
+[[gnu::always_inline]] inline Octet spread(Octet right, Octet left) {
+    return (Octet)_mm256_permute2f128_ps((__m256)right, (__m256)left, k | (2 + k) << 4);
 }
 
 }  // namespace
 
-const WideKernels kAvx2Kernels = {renderChannelsAvx2, renderBandsAvx2};
+#include "wide/wide_render.h"
+
+namespace {
+
+// The lanes of two 24-lane rows whose floats have equal bits.
+uint32_t sameLanes(const float* a, const float* b) {
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < kChannelLanes; i += 8) {
+        const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_load_si256(reinterpret_cast<const __m256i*>(b + i));
+        mask |= static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, y)))) << i;
+    }
+    return mask;
+}
+
+void prepareAvx2(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone) {
+    prepareSendLevels(channels, bands, tone);
+}
+
+void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+                SendSlot* slots) {
+    Sums sums{};
+    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) startChannelRun<Octet>(channels, lane);
+    refreshSeries<Octet>(channels, sameLanes);
+    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
+    prepareTone(channels, tone, shared);
+    for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bands, lane, shared, noise, sums);
+    storeSums(sums, slots);
+}
+
+void reverbAvx2(ReverbBank& bank, Reverb& reverb, SendSlot* slots) {
+    ReverbStage stage = startReverb(bank, reverb, slots);
+    for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
+        renderReverbRun<Octet>(stage, lane, [](const uint8_t* base, auto offsets) {
+            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+        });
+    }
+    finishReverb(stage, slots);
+}
+
+}  // namespace
+
+const WideKernels kAvx2Kernels = {prepareAvx2, renderAvx2, reverbAvx2};

@@ -16,11 +16,13 @@ bool processorHas(SimdPath path) {
 struct Banks {
     ChannelBank channels;
     BandBank bands;
+    ReverbBank reverb;
 };
 
-void gatherAll(const Engine& engine, Banks& banks) {
+void gatherAll(const Engine& engine, const WideKernels& kernels, Banks& banks) {
     gatherChannels(engine.synth.channels, banks.channels);
     gatherBands(engine.effects.vocoder.buses, banks.bands);
+    kernels.prepare(banks.channels, banks.bands, engine.synth.channels[kVocoderToneChannel]);
 }
 
 void scatterAll(const Banks& banks, Engine& engine) {
@@ -28,9 +30,16 @@ void scatterAll(const Banks& banks, Engine& engine) {
     scatterBands(banks.bands, engine.effects.vocoder.buses);
 }
 
-// The vocoder's tone comes from the first resonator of one channel.
-constexpr uint32_t kToneRow = (offsetof(ChannelRecord, filters[0].resonator.real2) - kChannelRowOrigin) / sizeof(Quad);
-constexpr uint32_t kToneLane = 4 * kVocoderToneChannel;
+// renderMasterSection with the wide path's reverberation.
+uint32_t renderMaster(Engine& engine, const WideKernels& kernels, ReverbBank& reverb) {
+    Effects& effects = engine.effects;
+    SendSlots& sends = engine.synth.sends;
+    foldSends(sends);
+    renderChorus(effects.chorus, sends);
+    renderEcho(effects.echo, sends);
+    kernels.reverb(reverb, effects.reverb, sends);
+    return packOutput(sends, masterLevel(engine.synth));
+}
 
 }  // namespace
 
@@ -51,22 +60,23 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
     ChannelRecord& toneChannel = synth.channels[kVocoderToneChannel];
     Clock& clock = engine.sequencer.clock;
     Banks banks;
-    gatherAll(engine, banks);
+    banks.channels.seriesValid = false;
+    gatherAll(engine, k, banks);
+    gatherReverb(engine.effects.reverb, banks.reverb);
     for (uint32_t i = 0; i < frames; ++i) {
         // The scheduler's events read and write the records.
         if (clock.samplesToNextEvent == 0) {
             scatterAll(banks, engine);
             runScheduler(engine);
-            gatherAll(engine, banks);
+            gatherAll(engine, k, banks);
         }
-        const float noise = startChannelStage(synth);
-        k.renderChannels(banks.channels, noise, synth.sends);
-        toneChannel.filters[0].resonator.real2 = *reinterpret_cast<const Quad*>(&banks.channels.rows[kToneRow][kToneLane]);
-        prepareVocoder(vocoder.shared, toneChannel);
-        k.renderBands(banks.bands, vocoder.shared, noise, synth.sends);
-        buffer[i] = renderMasterSection(engine);
+        // The kernels write every send slot: no need to clear them.
+        const float noise = stepNoise(synth);
+        k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends);
+        buffer[i] = renderMaster(engine, k, banks.reverb);
         --clock.samplesToNextEvent;
     }
     scatterAll(banks, engine);
+    scatterReverb(banks.reverb, engine.effects.reverb);
     return true;
 }

@@ -7,6 +7,8 @@
 // compiled for a wider set is shared with the baseline.
 #include <cstddef>
 
+#include <immintrin.h>
+
 #include "wide/lane_banks.h"
 
 namespace {
@@ -44,9 +46,13 @@ template <class V>
 
 template <class V>
 [[gnu::always_inline]] inline V broadcast(float x) {
-    V v;
-    for (size_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = x;
-    return v;
+    if constexpr (sizeof(V) == 64) {
+        return (V)_mm512_set1_ps(x);
+    } else if constexpr (sizeof(V) == 32) {
+        return (V)_mm256_set1_ps(x);
+    } else {
+        return (V)_mm_set1_ps(x);
+    }
 }
 
 // Lanes below `split` take `low`, the others `high`.
@@ -55,8 +61,8 @@ template <class V>
     // A run that lies within one bus: one broadcast.
     if (split >= sizeof(V) / sizeof(float)) return broadcast<V>(low);
     if (split == 0) return broadcast<V>(high);
-    V v;
-    for (uint32_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = i < split ? low : high;
+    V v = broadcast<V>(high);
+    for (uint32_t i = 0; i < split; ++i) v[i] = low;
     return v;
 }
 
@@ -132,6 +138,32 @@ template <class V>
     return Pair<V>{real2, imag2Ref};
 }
 
+// ---- Send sums ----
+
+// Adds quad k of a source, spread over a group of the sums (see Sums in the
+// instruction set's file), times the levels of its sends.
+template <bool kSourceFirst, class W, size_t kGroups>
+[[gnu::always_inline]] inline void addQuad(W (&groups)[kGroups], W spreadQuad, const Quad* levels) {
+    for (size_t g = 0; g < kGroups; ++g) {
+        W level;
+        __builtin_memcpy(&level, levels + g * (sizeof(W) / sizeof(Quad)), sizeof level);
+        const W product = spreadQuad * level;
+        groups[g] = kSourceFirst ? product + groups[g] : groups[g] + product;
+    }
+}
+
+// Adds a run of sources, quad k with the levels at levels + k * stride; a
+// channel adds its product first, a band group after the sum, as the
+// four-wide path does.
+template <bool kSourceFirst, class V>
+[[gnu::always_inline]] inline void addSends(Sums& sums, V right, V left, const Quad* levels, size_t stride) {
+    constexpr size_t kQuads = sizeof(V) / sizeof(Quad);
+    addQuad<kSourceFirst>(sums.g, spread<0>(right, left), levels);
+    if constexpr (kQuads > 1) addQuad<kSourceFirst>(sums.g, spread<1>(right, left), levels + stride);
+    if constexpr (kQuads > 2) addQuad<kSourceFirst>(sums.g, spread<2>(right, left), levels + 2 * stride);
+    if constexpr (kQuads > 3) addQuad<kSourceFirst>(sums.g, spread<3>(right, left), levels + 3 * stride);
+}
+
 // ---- Channels ----
 
 constexpr float kBaseIncrement = 440.0f / 44100.0f;
@@ -146,14 +178,12 @@ template <class V>
            r.at<V>(f + offsetof(FilterSlot, cutoff));
 }
 
+// One filter path: the resonator runs on the oscillator mix with the
+// coefficients the series stage left in its rows, and its three responses
+// are weighted into the path's output.
 template <class V>
-[[gnu::always_inline]] inline void renderFilter(const LaneRun& r, size_t f, V cutoffRatio, V mix) {
+[[gnu::always_inline]] inline void renderFilter(const LaneRun& r, size_t f, V mix) {
     const size_t res = f + offsetof(FilterSlot, resonator);
-    const V angle = cutoffRatio * kBaseAngle;
-    const V radius = binomialPower(r.at<V>(f + offsetof(FilterSlot, resonance)), angle);
-    const Pair<V> sc = sinCos(angle);
-    r.at<V>(res + offsetof(ResonatorState, sinCoef)) = sc.first * radius;
-    r.at<V>(res + offsetof(ResonatorState, cosCoef)) = sc.second * radius;
     const Pair<V> lowBand = stepResonator(r, res, mix);
     const V high = r.at<V>(res + offsetof(ResonatorState, diff1));
     r.at<V>(f + offsetof(FilterSlot, output)) =
@@ -162,13 +192,11 @@ template <class V>
         high * r.at<V>(f + offsetof(FilterSlot, highPassGain));
 }
 
-// The send slots while a stage adds into them: right and left Quad of each.
-typedef Quad SendSums[5][2];
-
-// Channels lane / 4 on, as many as V has Quads, added into `sends` in
-// channel order.
+// The first part of a sample of channels lane / 4 on, as many as V has
+// Quads: LFO, envelopes and glide, up to the three semitone values whose
+// ratios the series stage works out.
 template <class V>
-[[gnu::always_inline]] inline void renderChannelRun(ChannelBank& bank, uint32_t lane, float noise, SendSums& sends) {
+[[gnu::always_inline]] inline void startChannelRun(ChannelBank& bank, uint32_t lane) {
     const LaneRun r{bank.rows, kChannelRowOrigin, lane};
     stepOscillator<V>(r, CH(lfo));
     V& lfoOutput = r.at<V>(CH(lfo.output));
@@ -182,17 +210,21 @@ template <class V>
     r.at<V>(CH(pitchGlide.coefficient)) = glide * glide;
     const V glided = smooth(r, CH(pitchGlide), r.at<V>(CH(pitch))).first;
 
-    const V pitch = ((envelope2 * r.at<V>(CH(envPitchDepth)) + lfo * r.at<V>(CH(lfoPitchDepth))) +
-                     r.at<V>(CH(pitchOffset))) +
-                    glided;
-    const V semitones[3] = {
-        pitch,
-        filterCutoff(r, CH(filters[0]), glided, envelope2, lfo),
-        filterCutoff(r, CH(filters[1]), glided, envelope2, lfo),
-    };
-    V ratios[3];
-    semitoneRatios(semitones, ratios);
-    const V increment = ratios[0] * kBaseIncrement;
+    V* semitones = reinterpret_cast<V*>(&bank.rows[kSemitoneRow][lane]);
+    const size_t step = kRowFloats / (sizeof(V) / sizeof(float));
+    semitones[0] = ((envelope2 * r.at<V>(CH(envPitchDepth)) + lfo * r.at<V>(CH(lfoPitchDepth))) +
+                    r.at<V>(CH(pitchOffset))) +
+                   glided;
+    semitones[step] = filterCutoff(r, CH(filters[0]), glided, envelope2, lfo);
+    semitones[2 * step] = filterCutoff(r, CH(filters[1]), glided, envelope2, lfo);
+}
+
+// The rest of the sample: oscillators, filters, and the sends, added into
+// `sums` in channel order.
+template <class V>
+[[gnu::always_inline]] inline void finishChannelRun(ChannelBank& bank, uint32_t lane, float noise, Sums& sums) {
+    const LaneRun r{bank.rows, kChannelRowOrigin, lane};
+    const V increment = *reinterpret_cast<const V*>(&bank.rows[kPitchRatioRow][lane]) * kBaseIncrement;
 
     V mix = broadcast<V>(0.0f);
     for (size_t j = 0; j < 3; ++j) {
@@ -203,8 +235,8 @@ template <class V>
     }
     mix = noise * r.at<V>(CH(noiseLevel)) + mix;
 
-    renderFilter(r, CH(filters[0]), ratios[1], mix);
-    renderFilter(r, CH(filters[1]), ratios[2], mix);
+    renderFilter(r, CH(filters[0]), mix);
+    renderFilter(r, CH(filters[1]), mix);
 
     const V voice = (r.at<V>(CH(filters[0].output)) * r.at<V>(CH(envelopes[0].level)) +
                      r.at<V>(CH(filters[1].output)) * r.at<V>(CH(envelopes[1].level))) *
@@ -212,13 +244,114 @@ template <class V>
     const V pan = r.at<V>(CH(pan));
     const V right = (1.0f - pan) * voice;
     const V left = (1.0f + pan) * voice;
-    for (size_t s = 0; s < 5; ++s) {
-        const V level = r.at<V>(CH(sendLevels) + s * sizeof(Quad));
-        const V rightSend = right * level;
-        const V leftSend = left * level;
-        for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
-            sends[s][0] = quadAt(rightSend, k) + sends[s][0];
-            sends[s][1] = quadAt(leftSend, k) + sends[s][1];
+    addSends<true>(sums, right, left, bank.sendLevels[lane / 4], kMaxSumQuads);
+}
+
+// The series stage between the two parts. Each channel's pitch and its two
+// filters' cutoffs are items of four lanes; an item whose inputs have the
+// bits of the stored ones keeps its results. The others are packed side by
+// side and run through the series (and, for a filter, the coefficients of
+// its resonator) together, V holding `kQuads` items. `sameLanes(a, b)` gives
+// the bit mask of the 24 lanes of two rows whose floats have equal bits.
+struct SeriesItems {
+    alignas(64) Quad input[20];
+    alignas(64) Quad resonance[20];
+    alignas(64) Quad ratio[20];
+    alignas(64) Quad sinCoef[20];
+    alignas(64) Quad cosCoef[20];
+    uint8_t row[20];      // 0: pitch, 1 and 2: filter 0 and 1
+    uint8_t channel[20];
+};
+
+constexpr size_t kResonanceRow[2] = {(CH(filters[0].resonance) - kChannelRowOrigin) / sizeof(Quad),
+                                     (CH(filters[1].resonance) - kChannelRowOrigin) / sizeof(Quad)};
+constexpr size_t kSinCoefRow[2] = {(CH(filters[0].resonator.sinCoef) - kChannelRowOrigin) / sizeof(Quad),
+                                   (CH(filters[1].resonator.sinCoef) - kChannelRowOrigin) / sizeof(Quad)};
+constexpr size_t kCosCoefRow[2] = {(CH(filters[0].resonator.cosCoef) - kChannelRowOrigin) / sizeof(Quad),
+                                   (CH(filters[1].resonator.cosCoef) - kChannelRowOrigin) / sizeof(Quad)};
+
+template <class V>
+[[gnu::always_inline]] inline void runSeriesItems(SeriesItems& items, uint32_t first, uint32_t count) {
+    constexpr uint32_t kQuads = sizeof(V) / sizeof(Quad);
+    V x[2];
+    V ratios[2];
+    for (uint32_t n = 0; n < count; ++n) __builtin_memcpy(&x[n], &items.input[first + n * kQuads], sizeof(V));
+    if (count == 2) {
+        semitoneRatios(x, ratios);
+    } else {
+        const V one[1] = {x[0]};
+        V out[1];
+        semitoneRatios(one, out);
+        ratios[0] = out[0];
+    }
+    for (uint32_t n = 0; n < count; ++n) {
+        const uint32_t at = first + n * kQuads;
+        __builtin_memcpy(&items.ratio[at], &ratios[n], sizeof(V));
+        V resonance;
+        __builtin_memcpy(&resonance, &items.resonance[at], sizeof(V));
+        const V angle = ratios[n] * kBaseAngle;
+        const V radius = binomialPower(resonance, angle);
+        const Pair<V> sc = sinCos(angle);
+        const V sn = sc.first * radius;
+        const V cs = sc.second * radius;
+        __builtin_memcpy(&items.sinCoef[at], &sn, sizeof(V));
+        __builtin_memcpy(&items.cosCoef[at], &cs, sizeof(V));
+    }
+}
+
+template <class V, class SameLanes>
+[[gnu::always_inline]] inline void refreshSeries(ChannelBank& bank, SameLanes sameLanes) {
+    constexpr uint32_t kQuads = sizeof(V) / sizeof(Quad);
+    constexpr uint32_t kAllLanes = (1u << kChannelLanes) - 1;
+    float (*rows)[kRowFloats] = bank.rows;
+    uint32_t changed[3];
+    if (bank.seriesValid) {
+        changed[0] = ~sameLanes(rows[kSemitoneRow], rows[kSemitoneKeyRow]) & kAllLanes;
+        for (uint32_t m = 0; m < 2; ++m) {
+            changed[m + 1] = ~(sameLanes(rows[kSemitoneRow + 1 + m], rows[kSemitoneKeyRow + 1 + m]) &
+                               sameLanes(rows[kResonanceRow[m]], rows[kResonanceKeyRow + m])) &
+                             kAllLanes;
+        }
+        if ((changed[0] | changed[1] | changed[2]) == 0) return;
+    } else {
+        changed[0] = changed[1] = changed[2] = kAllLanes;
+        bank.seriesValid = true;
+    }
+    // One bit per item: bit 6 row + c for channel c's item of that row.
+    uint32_t pending = 0;
+    for (uint32_t row = 0; row < 3; ++row) {
+        // A channel's bit is set when any of its four lanes changed.
+        uint32_t lanes = changed[row];
+        lanes |= lanes >> 1;
+        lanes |= lanes >> 2;
+        for (uint32_t c = 0; c < kChannelCount; ++c) pending |= ((lanes >> (4 * c)) & 1u) << (6 * row + c);
+    }
+    SeriesItems items;
+    uint32_t count = 0;
+    for (; pending != 0; pending &= pending - 1, ++count) {
+        const uint32_t bit = static_cast<uint32_t>(__builtin_ctz(pending));
+        const uint32_t row = bit / 6;
+        const uint32_t c = bit % 6;
+        items.row[count] = static_cast<uint8_t>(row);
+        items.channel[count] = static_cast<uint8_t>(c);
+        items.input[count] = *reinterpret_cast<const Quad*>(&rows[kSemitoneRow + row][4 * c]);
+        items.resonance[count] = row == 0 ? Quad{} : *reinterpret_cast<const Quad*>(&rows[kResonanceRow[row - 1]][4 * c]);
+    }
+    // The lanes past the last item compute on zeros; nothing reads them.
+    for (uint32_t i = count; i % kQuads != 0; ++i) items.input[i] = items.resonance[i] = Quad{};
+    uint32_t first = 0;
+    for (; first + kQuads < count; first += 2 * kQuads) runSeriesItems<V>(items, first, 2);
+    if (first < count) runSeriesItems<V>(items, first, 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t row = items.row[i];
+        const uint32_t at = 4 * items.channel[i];
+        *reinterpret_cast<Quad*>(&rows[kSemitoneKeyRow + row][at]) = items.input[i];
+        if (row == 0) {
+            *reinterpret_cast<Quad*>(&rows[kPitchRatioRow][at]) = items.ratio[i];
+        } else {
+            *reinterpret_cast<Quad*>(&rows[kResonanceKeyRow + row - 1][at]) = items.resonance[i];
+            *reinterpret_cast<Quad*>(&rows[kSinCoefRow[row - 1]][at]) = items.sinCoef[i];
+            *reinterpret_cast<Quad*>(&rows[kCosCoefRow[row - 1]][at]) = items.cosCoef[i];
         }
     }
 }
@@ -230,9 +363,9 @@ template <class V>
 #define BAND(field) offsetof(BandGroup, field)
 
 // Band lanes `lane` on (bus A's below lane 16, bus B's from there), added
-// into `sends` in group order.
+// into `sums` in group order.
 template <class V>
-[[gnu::always_inline]] inline void renderBandRun(BandBank& bank, uint32_t lane, const VocoderShared& shared, float noiseSample, SendSums& sends) {
+[[gnu::always_inline]] inline void renderBandRun(BandBank& bank, uint32_t lane, const VocoderShared& shared, float noiseSample, Sums& sums) {
     const LaneRun r{bank.rows, 0, lane};
     const uint32_t split = lane < 16 ? 16 - lane : 0;
     const auto perBus = [&](const Quad& q) { return splitBroadcast<V>(q[0], q[1], split); };
@@ -250,31 +383,101 @@ template <class V>
     const V out = maskAnd((gain / vsqrt(power)) * band, excited);
     const V right = rightPan * out;
     const V left = leftPan * out;
-    for (size_t i = 0; i < 5; ++i) {
-        const V level = perBus(shared.sendLevels[i]);
-        const V rightSend = right * level;
-        const V leftSend = left * level;
-        for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
-            sends[i][0] += quadAt(rightSend, k);
-            sends[i][1] += quadAt(leftSend, k);
-        }
-    }
+    // A run lies within one bus: its groups share the bus's levels.
+    addSends<false>(sums, right, left, bank.sendLevels[lane / 16], 0);
 }
 
 #undef BAND
 
-// The stages' entry points: the sums start from the slots and end in them.
-[[gnu::always_inline]] inline void loadSends(const SendSlot* slots, SendSums& sums) {
-    for (int i = 0; i < 5; ++i) {
-        sums[i][0] = slots[i].right;
-        sums[i][1] = slots[i].left;
+// The send slots' sums are kept transposed while the sources add into them:
+// quad j of the sums belongs to send kSumSend[j] (none when kSendCount) and
+// to its left side when kSumLeft[j]. Each source quad k adds its right or
+// left quad times its level for that send: the same products, added in the
+// same order, as slot by slot. The level tables hold the levels in that
+// layout, per channel and per bus; they change only with the scheduler.
+[[gnu::always_inline]] inline void prepareSendLevels(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone) {
+    for (uint32_t j = 0; j < kSumQuads; ++j) {
+        const uint32_t s = kSumSend[j];
+        for (uint32_t c = 0; c < kChannelCount; ++c) {
+            const Quad* level = reinterpret_cast<const Quad*>(
+                &channels.rows[(offsetof(ChannelRecord, sendLevels) - kChannelRowOrigin) / sizeof(Quad) + s][4 * c]);
+            channels.sendLevels[c][j] = s < kSendCount ? *level : Quad{};
+        }
+        for (uint32_t b = 0; b < 2; ++b) bands.sendLevels[b][j] = splat(s < kSendCount ? tone.sendLevels[s][b] : 0.0f);
     }
 }
-[[gnu::always_inline]] inline void storeSends(const SendSums& sums, SendSlot* slots) {
-    for (int i = 0; i < 5; ++i) {
-        slots[i].right = sums[i][0];
-        slots[i].left = sums[i][1];
+
+// The vocoder's tone comes from the first resonator of one channel: its
+// output goes to the record, from which the buses' shared values are taken.
+[[gnu::always_inline]] inline void prepareTone(const ChannelBank& bank, ChannelRecord& tone, VocoderShared& shared) {
+    constexpr uint32_t kToneRow = (offsetof(ChannelRecord, filters[0].resonator.real2) - kChannelRowOrigin) / sizeof(Quad);
+    tone.filters[0].resonator.real2 = *reinterpret_cast<const Quad*>(&bank.rows[kToneRow][4 * kVocoderToneChannel]);
+    prepareVocoder(shared, tone);
+}
+
+[[gnu::always_inline]] inline void storeSums(const Sums& sums, SendSlot* slots) {
+    const Quad* quads = reinterpret_cast<const Quad*>(&sums);
+    for (uint32_t j = 0; j < kSumQuads; ++j) {
+        const uint32_t s = kSumSend[j];
+        if (s >= kSendCount) continue;
+        (kSumLeft[j] ? slots[s].left : slots[s].right) = quads[j];
     }
+}
+
+// ---- Reverberation ----
+
+// The six units as renderReverb runs them, a run of lanes at a time: every
+// tap is read before its unit's row is written, each unit reads and writes
+// only its own line, and the combs are summed in unit order.
+struct ReverbStage {
+    ReverbBank& bank;
+    Reverb& reverb;
+    const uint8_t* base;  // the first unit's storage; the others follow it
+    uint32_t writeOffset;
+    Quad fed;  // the reverberation send
+    Quad sum;
+    bool olderIsLastNewer;
+};
+
+template <class V, class Gather>
+[[gnu::always_inline]] inline void renderReverbRun(ReverbStage& stage, uint32_t lane, Gather gather) {
+    using Ints = MaskOf<V>;
+    ReverbBank& bank = stage.bank;
+    const auto row = [&](float* r) -> V& { return *reinterpret_cast<V*>(r + lane); };
+    const auto intRow = [&](int32_t* r) -> Ints& { return *reinterpret_cast<Ints*>(r + lane); };
+    const Ints mask = Ints{} + static_cast<int32_t>(stage.reverb.units[0].line.byteMask);
+    const Ints rows = intRow(bank.rowBytes) + static_cast<int32_t>(stage.writeOffset);
+    const Ints elements = intRow(bank.elementBytes);
+    const V newer = gather(stage.base, (rows & mask) + elements);
+    V& lastNewer = row(bank.lastNewer);
+    const V older = stage.olderIsLastNewer ? lastNewer : gather(stage.base, ((rows + 16) & mask) + elements);
+    lastNewer = newer;
+    const V taps = row(bank.olderWeight) * older + row(bank.newerWeight) * newer;
+    const V input = taps * row(bank.feedbackGains);
+    V& highpass = row(bank.highpass);
+    highpass = (input - highpass) * row(bank.highpassCoefficient) + highpass;
+    const V highPassed = input - highpass;
+    V& lowpass = row(bank.lowpass);
+    lowpass = (highPassed - lowpass) * row(bank.lowpassCoefficient) + lowpass;
+    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
+        const Quad comb = quadAt(lowpass, k);
+        stage.sum = stage.sum + comb;
+        DelayLine& line = stage.reverb.units[lane / 4 + k].line;
+        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = comb + stage.fed;
+        line.writeOffset = (stage.writeOffset - 16u) & line.byteMask;
+    }
+}
+
+[[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb, const SendSlot* slots) {
+    const bool olderIsLastNewer = bank.olderIsLastNewer && bank.lastNewerKept;
+    bank.lastNewerKept = true;
+    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset,
+                       slots[kSendReverb].right, Quad{}, olderIsLastNewer};
+}
+
+// Elements 0 and 2 return to the right, 1 and 3 to the left.
+[[gnu::always_inline]] inline void finishReverb(const ReverbStage& stage, SendSlot* slots) {
+    slots[kSendMain].right += stage.sum + pickLanes<2, 3, 0, 1>(stage.sum);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(BrokenSource, EachFaultIsReportedWithItsPlaceAndNoImage) {
         {"automation\n  band 3 keys 1879:k2\nend\n", "2:15", "keyframe row 1879 is out of range"},
         {"automation\n  band 3 keys 10:k16\nend\n", "2:15", "a keyframe level must be from k0 to k15"},
         {"vocoder A\n  rows 1800..1900\nend\n", "2:8", "rows 1800..1900 are out of range"},
-        {"vocoder B\n  hold 10\n  at 5\nend\n", "3:3", "at 5 lies before"},
+        {"vocoder B\n  hold 10\n  at 5\nend\n", "3:3", "at 5 (bar 1:1.19) lies before the end of the segment before it (tick 10, bar 1:1.44)"},
         {many.c_str(), "49:1", "a 49th glyph"},
         {"glyph \"A\" = top-cap\nglyph-line \"AB\"\n", "2:14", "character 'B' of the glyph line has no glyph"},
         {"glyph \"A\" = hat\n", "1:13", "unknown stroke 'hat'"},

@@ -60,6 +60,15 @@ TEST(InstrumentLibrary, StartingInstrumentsSoundAtTheNoteWithoutClipping) {
         EXPECT_LT(m.peak, 32767) << name;
         EXPECT_NEAR(m.hertz, 440.0, 440.0 * 0.03) << name;
     }
+    {  // a new instrument that gives only one oscillator's gain
+        CompileResult r = compileText(oneNote("\nosc1.gain 0.5"));
+        ASSERT_TRUE(r.ok) << r.messages();
+        EXPECT_TRUE(r.diags.list.empty()) << r.messages();
+        Measured m = measure(r.tables.view());
+        EXPECT_GT(m.peak, 1000);
+        EXPECT_LT(m.peak, 32767);
+        EXPECT_NEAR(m.hertz, 440.0, 440.0 * 0.03);
+    }
     for (const char* drum : {"kick", "snare", "hat", "bell"}) {  // no single pitch
         CompileResult r = compileText(oneNote(std::string("like library:") + drum));
         ASSERT_TRUE(r.ok) << drum << "\n" << r.messages();
@@ -85,7 +94,7 @@ TEST(InstrumentLibrary, SettingsThatSilenceOrStickAreNamedWithTheirFix) {
         {safe + "filter0.resonance 0", "filter0.resonance is 0, so the filter runs away and clips at full scale"},
         {safe + "send.main 0", "send.main and every effect send are 0, so it is silent"},
         {safe + "filter0.low-pass 0", "no filter output is weighted"},
-        {"\nosc0.gain 0.5", "glide is 0"},
+        {"\nosc0.gain 0.5\nglide 0", "glide is 0"},
     };
     for (const Trap& t : traps) {
         CompileResult r = compileText(oneNote(t.body));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/midi_import.h"
+#include "sequencer/song_figures.h"
 #include "compile_helpers.h"
 
 namespace {
@@ -107,4 +108,34 @@ TEST(MidiReader, TempoAndMeterOutsideTheLanguageStillImportToASongThatCompiles) 
             EXPECT_NE(text.find(c.warning), std::string::npos) << text;
         }
     }
+}
+
+TEST(MidiReader, ATempoChangeStartsPatternsWithTheirOwnStepAndEveryLaneKeepsTime) {
+    // 120 beats a minute, then 60 and 3/4 from bar 2. Channel 1 plays C-4 and E-4 a bar each;
+    // channel 2 holds G-4 across the change.
+    const std::string conductor = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) +
+                                  std::string("\x83\x00\xFF\x51\x03\x0F\x42\x40", 8) +
+                                  std::string("\x00\xFF\x58\x04\x03\x02\x18\x08", 8) + kEnd;
+    const std::string notes = std::string("\x00\x90\x3C\x64\x00\x91\x43\x64", 8) + std::string("\x83\x00\x80\x3C\x00", 5) +
+                              std::string("\x00\x90\x40\x64", 4) + std::string("\x83\x00\x80\x40\x00", 5) +
+                              std::string("\x00\x81\x43\x00", 4) + kEnd;
+    MidiFile midi;
+    std::string error;
+    ASSERT_TRUE(read(header(1, 2, 96) + chunk("MTrk", conductor) + chunk("MTrk", notes), midi, error)) << error;
+    ImportReport report;
+    const std::string text = importMidi(midi, "change.mid", report);
+    EXPECT_NE(text.find("# From bar 2:1 the tempo of 60.00 is played at 60.01: patterns ending in -2 step 8."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("pattern ch0-lane1-2  # MIDI channel 2\n  step 8\n  load pluck ~16\n  off\nend"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("1 meter change(s) after the start are not kept (the first, to 3/4, at bar 2:1)"),
+              std::string::npos)
+        << text;
+    const CompileResult result = compileText(text);
+    ASSERT_TRUE(result.ok) << text << result.messages();
+    // A bar of 16 four-tick steps, a bar of 16 eight-tick steps, and the closing step: on both lanes.
+    const SongFigures figures = songFigures(result.tables.view());
+    EXPECT_EQ(figures.tracks[0].endSample, (64u + 128u + 8u) * kNoteTick);
+    EXPECT_EQ(figures.tracks[1].endSample, (64u + 128u + 8u) * kNoteTick);
 }

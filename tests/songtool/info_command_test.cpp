@@ -122,15 +122,15 @@ TEST(InfoCommand, RefusesBadUseAndBadFiles) {
 TEST(InfoCommand, HelpExplainsTheCommand) {
     const Outcome run = songtool("info --help");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("usage: songtool info [SONG.sgim] [--json]"), std::string::npos);
+    EXPECT_NE(run.out.find("usage: songtool info [SONG.sgim|SONG.txt] [--json]"), std::string::npos);
 }
 
 TEST(SongtoolMistakes, SourceWhereAnImageBelongsAndAMissingOutputAreNamed) {
     const std::string source = tempFile("tune.txt");
     std::ofstream(source) << "instrument a\n  osc0.gain 0.5\nend\n";
-    // render and play compile a source themselves; the commands that read
-    // only images say what to do.
-    for (const char* command : {"info ", "decompile "}) {
+    // render, play and info compile a source themselves; decompile, which
+    // reads only images, says what to do.
+    for (const char* command : {"decompile "}) {
         const Outcome run = songtool(command + source);
         EXPECT_EQ(run.status, 2) << command;
         EXPECT_NE(run.err.find(source + " is song source, not an image; compile it first: songtool compile " + source),
@@ -140,4 +140,79 @@ TEST(SongtoolMistakes, SourceWhereAnImageBelongsAndAMissingOutputAreNamed) {
     const Outcome noOutput = songtool("compile " + source);
     EXPECT_EQ(noOutput.status, 2);
     EXPECT_NE(noOutput.err.find("songtool compile: missing -o SONG.sgim"), std::string::npos) << noOutput.err;
+}
+
+TEST(InfoCommand, SourceSpeaksBarsAndBeats) {
+    // Three beats a bar, a bar of intro and two of verse, twice.
+    const std::string source = tempFile("bars.txt");
+    std::ofstream(source) << "tempo 120\nmeter 3/4\ninstrument a\n  osc0.gain 0.5\nend\n"
+                             "pattern one\n  load a C-4 ~12\nend\npattern two\n  load a E-4 ~24\nend\n"
+                             "section intro\n  track 1 0 one\nend\nsection verse\n  track 1 0 two\nend\n"
+                             "arrange intro verse x2\nmaster\n  at 0 level 2\nend\n";
+    const Outcome run = songtool("info " + source);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("meter 3/4, steps of 4 ticks"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("song ends at bar:beat 6:1 (sample 330,720, 7.50 s)"), std::string::npos) << run.out;
+    for (const char* row : {"intro                       1:1            0       0.00",
+                            "verse                       2:1       66,144       1.50",
+                            "verse                       4:1      198,432       4.50"})
+        EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+    const Outcome json = songtool("info --json " + source);
+    EXPECT_NE(json.out.find("\"endBarBeat\": \"6:1\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("{\"name\": \"verse\", \"barBeat\": \"4:1\", \"sample\": 198432}"), std::string::npos)
+        << json.out;
+    // An image keeps no tempo: its length is told in ticks.
+    const std::string image = tempFile("bars.sgim");
+    ASSERT_EQ(songtool("compile " + source + " -o " + image).status, 0);
+    const Outcome fromImage = songtool("info " + image);
+    EXPECT_NE(fromImage.out.find("length: 240 note ticks of 1,378 samples; an image keeps no tempo or meter"),
+              std::string::npos)
+        << fromImage.out;
+}
+
+// songtool compile renders every instrument it plays and warns once, naming
+// the setting and its fix, where the sound is silent, clips, dies at once or
+// keeps one pitch. An instrument that gives only an oscillator's gain takes
+// the defaults and passes.
+TEST(CompileChecks, InstrumentsAreMeasuredByRenderingThem) {
+    struct Case {
+        const char* body;
+        const char* measured;  // empty: no warning at all
+        const char* fix;
+    };
+    const Case cases[] = {
+        {"osc0.gain 0.5", "", ""},
+        {"osc1.gain 0.99\n  noise 0.5", "", ""},
+        {"pan 0.5", "measured silent", "osc0.gain, osc1.gain, osc2.gain and noise are all 0, so it is silent; write 'osc0.gain 0.5'"},
+        {"osc0.gain 0.5\n  send.main 0", "measured silent", "send.main and every effect send are 0, so it is silent"},
+        {"osc0.gain 0.5\n  filter0.low-pass 0", "measured silent", "no filter output is weighted"},
+        {"osc0.gain 0.5\n  glide 0", "measured a stuck pitch: C-4 sounds at 44", "glide is 0, so the pitch never moves"},
+        {"osc0.gain 0.5\n  filter0.resonance 0", "measured clipping",
+         "filter0.resonance is 0, so the filter runs away and clips at full scale; write 'filter0.resonance -0.5'"},
+        {"osc0.gain 0.5\n  env0.decay byte 0\n  env0.sustain 0", "measured a held note lasting",
+         "env0.decay and env0.sustain are 0, so a note is only a click"},
+        {"osc0.gain 0.99\n  send.main 7.9\n  filter0.resonance -0.02", "measured clipping",
+         "too loud for the song's master level"},
+    };
+    const std::string source = tempFile("check.txt"), image = tempFile("check.sgim");
+    for (const Case& c : cases) {
+        std::ofstream(source) << "instrument x\n  " << c.body << "\nend\npattern p\n  load x C-3 ~8\n  G-5 ~8\nend\n"
+                              << "track 1 0 p\nmaster\n  at 0 level 2\nend\n";
+        const Outcome run = songtool("compile " + source + " -o " + image);
+        EXPECT_EQ(run.status, 0) << c.body << "\n" << run.err;
+        if (*c.measured == '\0') {
+            EXPECT_EQ(run.err, "") << c.body;
+            continue;
+        }
+        EXPECT_EQ(lineCount(run.err), 1u) << c.body << "\n" << run.err;
+        EXPECT_NE(run.err.find("check.txt:1:1: warning: instrument 'x': " + std::string(c.measured)), std::string::npos)
+            << c.body << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.fix), std::string::npos) << c.body << "\n" << run.err;
+    }
+    // A vocoder's tone lane is silent in the mix by design; its pitch is still measured, on the tone.
+    std::ofstream(source) << "instrument x\n  osc0.gain 0.5\n  filter0.low-pass 0\n  glide 0\nend\n"
+                          << "pattern p\n  load x C-3 ~8\n  G-3 ~8\nend\ntrack 0 0 p\nmaster\n  at 0 level 2\nend\n";
+    const Outcome tone = songtool("compile " + source + " -o " + image);
+    EXPECT_EQ(lineCount(tone.err), 1u) << tone.err;
+    EXPECT_NE(tone.err.find("measured a stuck pitch"), std::string::npos) << tone.err;
 }

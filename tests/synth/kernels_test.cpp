@@ -207,4 +207,20 @@ TEST(NextRandom, ShiftRegisterSequenceFromOne) {
     }
 }
 
+TEST(NextRandom, EightStepsAtOnceAsOneByOne) {
+    // Every state, also those past 2^31 that no seed reaches, against the
+    // register stepped bit by bit.
+    uint32_t probe = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        probe = probe * 1664525u + 1013904223u;
+        for (uint32_t start : {probe, probe >> 1, probe | 0x80000000u}) {
+            uint32_t expected = start;
+            for (int k = 0; k < 8; ++k) expected = (expected >> 1) + (((expected ^ (expected >> 3)) & 1u) << 30);
+            uint32_t state = start;
+            ASSERT_EQ(nextRandom(state), expected) << start;
+            ASSERT_EQ(state, expected);
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "instrument_probe.h"
 #include "compiler/compile_file.h"
 #include "files/output_file.h"
 #include "options.h"
@@ -15,6 +16,9 @@ namespace {
 const char kUsage[] =
     "usage: songtool compile SONG.txt -o SONG.sgim [--stats]\n"
     "  Compiles song source (see docs/song-format.md) into a song image.\n"
+    "  Every instrument the song plays is rendered briefly at its lowest and\n"
+    "  highest note and at C-4 and G-4; a warning names the setting to fix\n"
+    "  where one is silent, clips, dies at once or keeps one pitch.\n"
     "  --stats  print the size of every section\n";
 
 }  // namespace
@@ -50,7 +54,8 @@ int runCompile(int argc, char** argv) {
     std::vector<uint8_t> image;
     int errors = 0;
     std::vector<std::string> sources;
-    if (!compileAndReport(input, tables, image, errors, &sources)) {
+    const InstrumentProbe probe = probeInstruments;
+    if (!compileAndReport(input, tables, image, errors, &sources, &probe)) {
         std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", errors, output.c_str());
         return 2;
     }

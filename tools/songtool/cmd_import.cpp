@@ -17,7 +17,8 @@ const char kUsage[] =
     "usage: songtool import SONG.mid -o SONG.txt\n"
     "  Writes a Standard MIDI File (format 0 or 1) as song source: notes on the\n"
     "  sixteenth-note grid (the largest move is reported), chords fanned out to\n"
-    "  lanes, the nearest exact tempo, programs as library instruments and\n"
+    "  lanes, the nearest exact tempo (a tempo change starts patterns with a\n"
+    "  step of their own), programs as library instruments and\n"
     "  channel 10 as drums. Compile the result with songtool compile.\n";
 
 constexpr std::streamsize kLargestFile = 16 << 20;

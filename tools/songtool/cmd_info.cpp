@@ -5,6 +5,8 @@
 #include <string>
 
 #include "commands.h"
+#include "compiler/arrangement.h"
+#include "playable_song.h"
 #include "song/format.h"
 #include "sequencer/song_figures.h"
 #include "song_file.h"
@@ -12,7 +14,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: songtool info [SONG.sgim] [--json]\n"
+    "usage: songtool info [SONG.sgim|SONG.txt] [--json]\n"
     "\n"
     "Plays the sequencer of a song without rendering audio and prints its\n"
     "figures: for each of the 26 tracks the sample at which it ends, its last\n"
@@ -20,6 +22,9 @@ const char kUsage[] =
     "patterns for the 24 note tracks; segments, holds, runs and ticks for the two\n"
     "automation tracks); the sample at which the song ends, and the buffers,\n"
     "frames and seconds the player plays. Without SONG.sgim: the built-in song.\n"
+    "Song source (SONG.txt) is compiled first, and its length and the start of\n"
+    "every section it arranges are given in bars and beats too; an image keeps\n"
+    "no tempo or meter, so for one the length is given in note ticks.\n"
     "\n"
     "  --json   print the figures as one JSON object\n"
     "  --help   print this help\n";
@@ -46,6 +51,40 @@ std::string trackName(uint32_t i) {
 
 std::string lastEvent(int64_t sample) {
     return sample == kNoEvent ? "-" : grouped(static_cast<uint64_t>(sample));
+}
+
+// What the source tells about time, which an image does not keep.
+struct SourceTime {
+    bool known = false;
+    MusicalTime time;
+    std::vector<std::pair<std::string, int64_t>> sections;  // name, note tick
+};
+
+std::string barBeatOf(const SourceTime& t, uint64_t sample) {
+    return t.time.barBeat(static_cast<int64_t>(sample / kNoteTick));
+}
+
+void printMusicalTime(const SourceTime& t, const SongFigures& f) {
+    const uint64_t end = f.song.endSample;
+    if (!t.known) {
+        std::printf("length: %s note ticks of %s samples; an image keeps no tempo or meter, so bars and beats "
+                    "are known only to its source\n",
+                    grouped(end / kNoteTick).c_str(), grouped(kNoteTick).c_str());
+        return;
+    }
+    std::printf("meter %lld/%lld, steps of", static_cast<long long>(t.time.beatsPerBar),
+                static_cast<long long>(16 / t.time.stepsPerBeat));
+    for (int64_t ticks : t.time.cycle) std::printf(" %lld", static_cast<long long>(ticks));
+    std::printf(" ticks\n");
+    std::printf("song ends at bar:beat %s (sample %s, %.2f s)\n", barBeatOf(t, end).c_str(), grouped(end).c_str(),
+                secondsAt(end));
+    if (t.sections.empty()) return;
+    std::printf("\n%-20s %10s %12s %10s\n", "section", "bar:beat", "sample", "seconds");
+    for (const auto& [name, tick] : t.sections) {
+        const uint64_t sample = static_cast<uint64_t>(tick) * kNoteTick;
+        std::printf("%-20s %10s %12s %10.2f\n", name.c_str(), barBeatOf(t, sample).c_str(), grouped(sample).c_str(),
+                    secondsAt(sample));
+    }
 }
 
 void printText(const std::string& name, const SongFigures& f) {
@@ -121,7 +160,7 @@ void printJsonCounts(const TrackFigures& t, bool notes, bool automation) {
     }
 }
 
-void printJson(const std::string& name, const SongFigures& f) {
+void printJson(const std::string& name, const SongFigures& f, const SourceTime& t) {
     std::printf("{\n  \"song\": %s,\n  \"tracks\": [\n", jsonString(name).c_str());
     for (uint32_t i = 0; i < kTrackCount; ++i) {
         const TrackFigures& t = f.tracks[i];
@@ -147,6 +186,17 @@ void printJson(const std::string& name, const SongFigures& f) {
     std::printf("  \"buffers\": %llu,\n", static_cast<unsigned long long>(f.buffers));
     std::printf("  \"frames\": %llu,\n", static_cast<unsigned long long>(f.frames));
     std::printf("  \"seconds\": %.6f,\n", f.seconds);
+    std::printf("  \"endNoteTicks\": %llu,\n", static_cast<unsigned long long>(s.endSample / kNoteTick));
+    if (t.known) {
+        std::printf("  \"endBarBeat\": %s,\n  \"sections\": [", jsonString(barBeatOf(t, s.endSample)).c_str());
+        for (size_t i = 0; i < t.sections.size(); ++i) {
+            const uint64_t sample = static_cast<uint64_t>(t.sections[i].second) * kNoteTick;
+            std::printf("%s{\"name\": %s, \"barBeat\": %s, \"sample\": %llu}", i ? ", " : "",
+                        jsonString(t.sections[i].first).c_str(), jsonString(barBeatOf(t, sample)).c_str(),
+                        static_cast<unsigned long long>(sample));
+        }
+        std::printf("],\n");
+    }
     std::printf("  \"complete\": %s\n}\n", f.complete ? "true" : "false");
 }
 
@@ -178,12 +228,26 @@ int runInfo(int argc, char** argv) {
         }
     }
     LoadedSong song;
-    if (!loadSong("info", path, song)) return 2;
+    SourceTime time;
+    std::unique_ptr<PlayableSong> source;
+    if (path != nullptr && isSourceFile(path)) {
+        source = loadPlayableSong("info", path);
+        if (!source) return 2;
+        song.name = source->name;
+        song.view = source->view;
+        Diagnostics again;  // already reported by the compile
+        time.known = true;
+        time.time = source->source.time;
+        time.sections = expandArrangement(source->source, again).placedSections;
+    } else if (!loadSong("info", path, song)) {
+        return 2;
+    }
     const SongFigures figures = songFigures(song.view, kFollowedSamples);
     if (json) {
-        printJson(song.name, figures);
+        printJson(song.name, figures, time);
     } else {
         printText(song.name, figures);
+        if (figures.complete) printMusicalTime(time, figures);
     }
     return 0;
 }

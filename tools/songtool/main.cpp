@@ -24,7 +24,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", runInfo, "info [SONG.sgim] [--json]     figures of a song (default: the built-in song)"},
+    {"info", runInfo, "info [SONG.sgim|SONG.txt] [--json]  figures of a song (default: the built-in song)"},
     {"export", runExport, "export -o FILE.sgim            write the built-in song image to a file"},
     {"render", runRender, "render [SONG.sgim] -o OUT.wav render the frames the player would play"},
     {"screen", runScreen, "screen [SONG.sgim] --size WxH --frame F   one console picture"},

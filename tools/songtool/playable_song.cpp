@@ -14,6 +14,7 @@
 #include "compiler/song_parser.h"
 #include "song/format.h"
 #include "song/song_image.h"
+#include "instrument_probe.h"
 #include "song_file.h"
 
 namespace {
@@ -79,7 +80,8 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
     SongSource source;
     Diagnostics diags;
     SongTables tables;
-    const bool compiled = parseSong(path, recording, source, diags) && compileSong(source, tables, diags);
+    const InstrumentProbe probe = probeInstruments;
+    const bool compiled = parseSong(path, recording, source, diags) && compileSong(source, tables, diags, &probe);
     printDiagnostics(diags);
     if (!compiled) {
         std::fprintf(stderr, "songtool %s: %s has %d error(s)\n", command, path.c_str(), diags.errorCount);
@@ -124,7 +126,8 @@ std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std
     song->title = name;
     Diagnostics diags;
     SongTables tables;
-    const bool compiled = compileSong(source, tables, diags);
+    const InstrumentProbe probe = probeInstruments;
+    const bool compiled = compileSong(source, tables, diags, &probe);
     printDiagnostics(diags);
     if (!compiled) {
         std::fprintf(stderr, "songtool %s: %s does not compile\n", command, name.c_str());
