@@ -18,6 +18,8 @@ class Arranger {
 public:
     Arranger(const SongSource& in, Diagnostics& diags) : out_(in), diags_(diags) {}
 
+    std::vector<SectionStart> placed;  // filled by run()
+
     SongSource run() {
         splitChords();
         std::vector<TrackDef> tracks;
@@ -217,6 +219,7 @@ private:
                     padLane(whole->second, elapsed - ticksOf(whole->second));
                     for (const PatternRef& p : track.patterns) whole->second.patterns.push_back(p);
                 }
+                placed.push_back({ref.name, elapsed, length});
                 elapsed += length;
             }
         }
@@ -236,3 +239,10 @@ private:
 }  // namespace
 
 SongSource expandArrangement(const SongSource& song, Diagnostics& diags) { return Arranger(song, diags).run(); }
+
+std::vector<SectionStart> sectionStarts(const SongSource& song) {
+    Diagnostics quiet;
+    Arranger arranger(song, quiet);
+    arranger.run();
+    return arranger.placed;
+}

@@ -8,3 +8,15 @@
 
 // Returns the song with sections and chords written out as tracks and patterns.
 SongSource expandArrangement(const SongSource& song, Diagnostics& diags);
+
+// Where the arrangement places a section: its name, its first note tick and
+// its length in ticks.
+struct SectionStart {
+    std::string name;
+    int64_t tick = 0;
+    int64_t ticks = 0;
+};
+
+// The sections as the arrangement plays them, in order; empty for a song
+// without `arrange`.
+std::vector<SectionStart> sectionStarts(const SongSource& song);

@@ -20,11 +20,16 @@ int64_t MusicalTime::ticksAt(int64_t bar, double beat) const {
     return ticks + static_cast<int64_t>(std::nearbyint(fraction * static_cast<double>(ticksAtStep(whole + 1) - ticks)));
 }
 
-std::string MusicalTime::barBeat(int64_t ticks) const {
-    // Find the step whose span holds the tick, then speak it in bars and beats.
+int64_t MusicalTime::stepAt(int64_t ticks) const {
     int64_t perCycle = ticksAtStep(static_cast<int64_t>(cycle.size()));
     int64_t step = ticks / perCycle * static_cast<int64_t>(cycle.size());
     while (ticksAtStep(step + 1) <= ticks) ++step;
+    return step;
+}
+
+std::string MusicalTime::barBeat(int64_t ticks) const {
+    // Find the step whose span holds the tick, then speak it in bars and beats.
+    int64_t step = stepAt(ticks);
     double within = static_cast<double>(ticks - ticksAtStep(step)) /
                     static_cast<double>(ticksAtStep(step + 1) - ticksAtStep(step));
     int64_t bar = step / stepsPerBar() + 1;

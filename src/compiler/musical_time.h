@@ -27,6 +27,8 @@ struct MusicalTime {
 
     // Ticks from the start of a cycle to the start of step `step`.
     int64_t ticksAtStep(int64_t step) const;
+    // The step in whose span note tick `ticks` lies.
+    int64_t stepAt(int64_t ticks) const;
     int64_t stepsPerBar() const { return beatsPerBar * stepsPerBeat; }
     // Note ticks at a bar (from 1) and a beat (from 1) with a fraction of a beat.
     int64_t ticksAt(int64_t bar, double beat) const;

@@ -66,6 +66,14 @@ bool ParseContext::integerArg(const SourceLine& line, size_t index, int64_t lo, 
     return true;
 }
 
+void ParseContext::integerArgs(const SourceLine& line, int64_t lo, int64_t hi, const char* what,
+                               const std::function<void(int64_t value, const Token& word)>& take) {
+    for (size_t k = 1; k < line.tokens.size() || k == 1; ++k) {
+        int64_t value = 0;
+        if (integerArg(line, k, lo, hi, what, value)) take(value, line.tokens[k]);
+    }
+}
+
 void ParseContext::extraTokens(const SourceLine& line, size_t used) {
     if (used < line.tokens.size())
         error(at(line, line.tokens[used]), "unexpected '" + line.tokens[used].text + "' at the end of the statement");

@@ -60,6 +60,10 @@ public:
     bool needTokens(const SourceLine& line, size_t count, const char* usage);
     // Reads word `index` as a whole number from lo to hi.
     bool integerArg(const SourceLine& line, size_t index, int64_t lo, int64_t hi, const char* what, int64_t& out);
+    // Reads every word after the first (at least one) as a whole number from
+    // lo to hi, handing each good one to `take` with its word.
+    void integerArgs(const SourceLine& line, int64_t lo, int64_t hi, const char* what,
+                     const std::function<void(int64_t value, const Token& word)>& take);
     // Reports the first word after the `used` ones.
     void extraTokens(const SourceLine& line, size_t used);
     // Marks a statement that a song gives once; reports the second time.

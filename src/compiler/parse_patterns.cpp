@@ -11,18 +11,10 @@ namespace {
 constexpr int64_t kLargestNote = 255 + (int64_t{1} << 25) - 1;
 constexpr int64_t kLongestLine = 1000000;  // steps one line may last
 
-// The word after an event's keyword; null (and reported) at the end of the line.
-const Token* eventArgument(ParseContext& cx, const SourceLine& line, size_t k, const char* usage) {
-    if (k + 1 < line.tokens.size()) return &line.tokens[k + 1];
-    cx.error(cx.afterEnd(line), std::string("incomplete event; write: ") + usage);
-    return nullptr;
-}
-
-size_t setEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e, std::vector<EventDef>& events) {
+// `set PARAMETER VALUE`, from the word after `set`; returns the next word.
+size_t setEvent(ParseContext& cx, const SourceLine& line, size_t k, const Token& name, EventDef& e,
+                std::vector<EventDef>& events) {
     e.kind = EventKind::SetParam;
-    const Token* arg = eventArgument(cx, line, k, "set PARAMETER VALUE");
-    if (!arg) return k + 1;
-    const Token& name = *arg;
     int index = findParam(name.text);
     if (index < 0 || index >= kLiveParamCount) {
         std::string live;
@@ -35,11 +27,10 @@ size_t setEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e,
     return next;
 }
 
-size_t loadEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e, std::vector<EventDef>& events) {
+// `load INSTRUMENT` or `load NUMBER`, from the word after `load`.
+size_t loadEvent(ParseContext& cx, const SourceLine& line, size_t k, const Token& name, EventDef& e,
+                 std::vector<EventDef>& events) {
     e.kind = EventKind::LoadPreset;
-    const Token* arg = eventArgument(cx, line, k, "load INSTRUMENT");
-    if (!arg) return k + 1;
-    const Token& name = *arg;
     int64_t number;
     if (parseInteger(name.text, number)) {
         if (number < 0 || number > kLastLoadablePreset) {
@@ -54,6 +45,14 @@ size_t loadEvent(ParseContext& cx, const SourceLine& line, size_t k, EventDef& e
     events.push_back(e);
     return k + 2;
 }
+
+// The events whose keyword takes the next word: a missing word is reported
+// with the event's usage.
+const struct {
+    const char* keyword;
+    const char* usage;
+    size_t (*read)(ParseContext&, const SourceLine&, size_t, const Token&, EventDef&, std::vector<EventDef>&);
+} kEventsWithArgument[] = {{"set", "set PARAMETER VALUE", setEvent}, {"load", "load INSTRUMENT", loadEvent}};
 
 // A chord symbol: a root (C, F#, Bb), a kind, and an octave for the root
 // ("-3"; 4 when none is given): Cm7, F#dim, Bbmaj7-3.
@@ -145,8 +144,12 @@ size_t event(ParseContext& cx, const SourceLine& line, size_t k, std::vector<Eve
         else events.back().longDelay = true;
         return k + 1;
     }
-    if (t.text == "set") return setEvent(cx, line, k, e, events);
-    if (t.text == "load") return loadEvent(cx, line, k, e, events);
+    for (const auto& withArgument : kEventsWithArgument) {
+        if (t.text != withArgument.keyword) continue;
+        if (k + 1 < line.tokens.size()) return withArgument.read(cx, line, k, line.tokens[k + 1], e, events);
+        cx.error(cx.afterEnd(line), std::string("incomplete event; write: ") + withArgument.usage);
+        return k + 1;
+    }
     return noteEvent(cx, line, k, e, events, chords);
 }
 
@@ -175,13 +178,11 @@ bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
     }
     if (word == "lanes") {
         def.lanes.clear();
-        for (size_t k = 1; k < line.tokens.size() || k == 1; ++k) {
-            int64_t lane = 0;
-            if (!cx.integerArg(line, k, 0, kLaneCount - 1, "a lane", lane)) continue;
+        cx.integerArgs(line, 0, kLaneCount - 1, "a lane", [&](int64_t lane, const Token& word) {
             if (std::find(def.lanes.begin(), def.lanes.end(), lane) != def.lanes.end())
-                cx.error(cx.at(line, line.tokens[k]), "lane " + line.tokens[k].text + " is named twice");
+                cx.error(cx.at(line, word), "lane " + word.text + " is named twice");
             def.lanes.push_back(static_cast<int>(lane));
-        }
+        });
         return true;
     }
     return false;

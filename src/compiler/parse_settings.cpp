@@ -48,10 +48,8 @@ void songStepGiven(ParseContext& cx, const SourceLine& line) {
 
 void stepCycle(ParseContext& cx, const SourceLine& line, std::vector<int64_t>& cycle) {
     std::vector<int64_t> read;
-    for (size_t k = 1; k < line.tokens.size() || k == 1; ++k) {
-        int64_t ticks = 0;
-        if (cx.integerArg(line, k, 1, kMaxStepTicks, "the step in ticks", ticks)) read.push_back(ticks);
-    }
+    cx.integerArgs(line, 1, kMaxStepTicks, "the step in ticks",
+                   [&](int64_t ticks, const Token&) { read.push_back(ticks); });
     if (read.size() > kLongestCycle)
         cx.error(cx.at(line), "a cycle of steps holds at most " + std::to_string(kLongestCycle) + " steps");
     if (!read.empty() && read.size() + 1 == line.tokens.size()) cycle = read;

@@ -86,21 +86,30 @@ enum PresetSlot : uint32_t {
     kSlotLfoFade = 49,
     kSlotLfoShape = 50,
 };
-constexpr uint32_t kOscillatorSlots = 3;
 enum OscillatorField : uint32_t { kOscGain = 0, kOscOctaves = 1, kOscShape = 2 };
-constexpr uint32_t kEnvelopeSlots = 4;
 enum EnvelopeField : uint32_t { kEnvAttack = 0, kEnvDecay = 1, kEnvSustain = 2, kEnvRelease = 3 };
-constexpr uint32_t kFilterSlots = 8;
 enum FilterField : uint32_t {
     kFilterCutoff = 0, kFilterResonance = 1, kFilterKeyTrack = 2, kFilterEnvDepth = 3,
     kFilterLfoDepth = 4, kFilterHighPass = 5, kFilterLowPass = 6, kFilterBandPass = 7
 };
-constexpr uint32_t oscillatorSlot(uint32_t osc, OscillatorField f) { return kSlotOscillators + kOscillatorSlots * osc + f; }
-constexpr uint32_t envelopeSlot(uint32_t env, EnvelopeField f) { return kSlotEnvelopes + kEnvelopeSlots * env + f; }
-constexpr uint32_t filterSlot(uint32_t filter, FilterField f) { return kSlotFilters + kFilterSlots * filter + f; }
-static_assert(oscillatorSlot(kOscillatorCount, kOscGain) == kSlotEnvelopes);
-static_assert(envelopeSlot(kEnvelopeCount, kEnvAttack) == kSlotFilters);
-static_assert(filterSlot(kFilterCount, kFilterCutoff) == kSlotLfoRate);
+// The oscillators, the envelopes and the filters each fill a block of slots,
+// their fields unit after unit: field f of unit u is slot first + fields * u + f.
+struct SlotBlock {
+    uint32_t first;
+    uint32_t fields;  // slots per unit
+    uint32_t units;
+    constexpr uint32_t slot(uint32_t unit, uint32_t field) const { return first + fields * unit + field; }
+    constexpr uint32_t end() const { return slot(units, 0); }
+};
+constexpr SlotBlock kOscillatorBlock{kSlotOscillators, kOscShape + 1, kOscillatorCount};
+constexpr SlotBlock kEnvelopeBlock{kSlotEnvelopes, kEnvRelease + 1, kEnvelopeCount};
+constexpr SlotBlock kFilterBlock{kSlotFilters, kFilterBandPass + 1, kFilterCount};
+constexpr uint32_t oscillatorSlot(uint32_t osc, OscillatorField f) { return kOscillatorBlock.slot(osc, f); }
+constexpr uint32_t envelopeSlot(uint32_t env, EnvelopeField f) { return kEnvelopeBlock.slot(env, f); }
+constexpr uint32_t filterSlot(uint32_t filter, FilterField f) { return kFilterBlock.slot(filter, f); }
+// The blocks lie end to end, from the first oscillator to the LFO.
+static_assert(kOscillatorBlock.end() == kEnvelopeBlock.first && kEnvelopeBlock.end() == kFilterBlock.first &&
+              kFilterBlock.end() == kSlotLfoRate);
 static_assert(kSlotLfoShape + 1 == kPresetParams);
 
 // Routing carried by the song itself. The master level is the main send

@@ -38,9 +38,9 @@ protected:
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(err)};
     }
 
-    // The raw frames of a render of the example song with extra options.
-    std::string frames(const std::string& options) const {
-        const Outcome run = songtool("render " + kSong + " --raw -o " + file("frames.raw") + " " + options);
+    // The raw frames of a render of the example song (or `song`) with extra options.
+    std::string frames(const std::string& options, const std::string& song = kSong) const {
+        const Outcome run = songtool("render " + song + " --raw -o " + file("frames.raw") + " " + options);
         EXPECT_EQ(run.status, 0) << options << ": " << run.err;
         return read(file("frames.raw"));
     }
@@ -96,6 +96,22 @@ TEST_F(RenderOptions, EveryWayOfWritingATimeCutsTheSameFrames) {
     }
     // Seconds round to the nearest frame; --seconds counts from --from.
     EXPECT_TRUE(frames("--from 1.5s --seconds 0.5") == whole.substr(66150 * 4, 22050 * 4));
+}
+
+TEST_F(RenderOptions, BarsAndBeatsFollowACycledStep) {
+    // At `step 4 4 5` a bar of 16 steps lasts 69 or 70 ticks, as the cycle
+    // falls: bar 3 starts at step 32 (tick 138), beat 2 of it at step 36 (12
+    // cycles of 13 ticks, tick 156) and bar 4 at step 48 (tick 208).
+    std::string text = read(kSong);
+    const size_t tempo = text.find("tempo 120\n");
+    ASSERT_NE(tempo, std::string::npos);
+    text.replace(tempo, 9, "step 4 4 5");
+    std::ofstream(file("cycled.txt")) << text;
+    const std::string whole = frames("--seconds 7", file("cycled.txt"));
+    ASSERT_EQ(whole.size(), 7u * 44100 * 4);
+    constexpr size_t kTickBytes = 1378 * 4;
+    EXPECT_TRUE(frames("--from 'bar 3' --to 3:2", file("cycled.txt")) == whole.substr(138 * kTickBytes, 18 * kTickBytes));
+    EXPECT_TRUE(frames("--from 3:2 --to 4:1", file("cycled.txt")) == whole.substr(156 * kTickBytes, 52 * kTickBytes));
 }
 
 TEST_F(RenderOptions, MutingSilencesSendsWithoutChangingAnythingElse) {

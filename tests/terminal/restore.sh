@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The player gives the terminal back as it found it (main screen, cursor
-# shown, echo on) however it is stopped, and survives its window shrinking
-# to one cell or growing very large. Runs the player in a private tmux server
-# whose pane is the terminal, with ALSA's default device a null one.
+# The player and `songtool play` give the terminal back as they found it
+# (main screen, cursor shown, echo on) however they are stopped, and the
+# player survives its window shrinking to one cell or growing very large.
+# Runs them in a private tmux server whose pane is the terminal, with ALSA's
+# default device a null one.
 #
 # usage: tests/terminal/restore.sh BUILD_DIR
 set -uo pipefail
@@ -25,22 +26,22 @@ wait_for() {  # wait_for CONDITION: up to 10 s
   for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
   return 1
 }
-player_pid() { pgrep -P "$shell" -x player; }
 
-# case NAME HOW: starts the player, stops it by HOW, checks the terminal.
+# case NAME HOW [COMMAND [SHOWN]]: starts COMMAND (the player), waits for the
+# terminal state SHOWN (its picture), stops it by HOW, checks the terminal.
 case_() {
-  local name=$1 how=$2
+  local name=$1 how=$2 command=${3:-$player} shown=${4:-alternate=1 cursor=0}
   tmx send-keys "clear; echo marker-$name" Enter
   wait_for "tmx capture-pane -p | grep -q '^marker-$name'" || { echo "FAIL $name: shell not ready"; failures=$((failures + 1)); return; }
   local before; before=$(tmx capture-pane -p)
-  tmx send-keys "ALSA_CONFIG_PATH=$W/alsa.conf $player; clear; echo marker-$name; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON" Enter
-  if ! wait_for "[ \"\$(state)\" = 'alternate=1 cursor=0' ]"; then
-    echo "FAIL $name: the player never drew its picture ($(state))"; failures=$((failures + 1)); return
+  tmx send-keys "ALSA_CONFIG_PATH=$W/alsa.conf $command; clear; echo marker-$name; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON" Enter
+  if ! wait_for "[ \"\$(state)\" = '$shown' ]"; then
+    echo "FAIL $name: the program never showed '$shown' ($(state))"; failures=$((failures + 1)); return
   fi
-  local pid; pid=$(player_pid)
+  local pid; pid=$(pgrep -P "$shell" -x "$(basename "${command%% *}")")
   eval "$how"
   local why=""
-  wait_for "! kill -0 $pid 2>/dev/null" || why+=" the player did not stop;"
+  wait_for "! kill -0 $pid 2>/dev/null" || why+=" it did not stop;"
   wait_for "tmx capture-pane -p | grep -q '^ECHO-'" && tmx capture-pane -p | grep -q '^ECHO-ON' || why+=" echo is not back on;"
   [ "$(state)" = 'alternate=0 cursor=1' ] || why+=" terminal left as $(state);"
   local after; after=$(tmx capture-pane -p | head -n 1)
@@ -53,6 +54,17 @@ case_ "Ctrl+backslash" 'tmx send-keys "C-\\"'
 case_ "SIGTERM"       'kill -TERM $pid'
 case_ "SIGHUP"        'kill -HUP $pid'
 case_ "resized"       'for size in "1 1" "500 300" "1 1" "80 25"; do set -- $size; tmx resize-window -x $1 -y $2; sleep 0.3; kill -0 $pid || break; done; tmx send-keys C-c'
+
+# songtool play: its status line (the cursor hidden) and keys, its picture.
+# The null device takes sound as fast as it comes, so the song lasts two
+# hours; Ctrl+C during the silent run to --from comes before the first
+# status line.
+printf 'pattern long\n  C-4 ~8000\n  off ~8000\nend\ntrack 0 0 long x4\n' > "$W/long.txt"
+play="$build/songtool play $W/long.txt"
+case_ "play Ctrl+C"    'tmx send-keys C-c' "$play"              'alternate=0 cursor=0'
+case_ "play q"         'tmx send-keys q'   "$play"              'alternate=0 cursor=0'
+case_ "play seeking"   'tmx send-keys C-c' "$play --from 600s"  'alternate=0 cursor=0'
+case_ "play --picture" 'kill -TERM $pid'   "$play --picture"    'alternate=1 cursor=0'
 
 [ "$failures" = 0 ] && echo "all cases passed"
 [ "$failures" = 0 ]

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
+#include "options.h"
 #include "playable_song.h"
 #include "whole_song.h"
 
@@ -132,28 +133,18 @@ int runAudition(int argc, char** argv) {
     const char* instrument = nullptr;
     bool all = false, picture = false;
     std::vector<std::string> noteNames;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--song" && i + 1 < argc) {
-            songPath = argv[++i];
-        } else if (arg == "-o" && i + 1 < argc) {
-            output = argv[++i];
-        } else if (arg == "--all") {
-            all = true;
-        } else if (arg == "--picture") {
-            picture = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "songtool audition: unknown or incomplete option '%s'\n%s", argv[i], kUsage);
-            return 2;
-        } else if (instrument == nullptr && !all) {
-            instrument = argv[i];
-        } else {
-            noteNames.push_back(arg);
-        }
-    }
+    // The first word names the instrument, unless --all came before it; the
+    // others are notes.
+    const auto operand = [&](const char* word) {
+        if (instrument == nullptr && !all) instrument = word;
+        else noteNames.push_back(word);
+        return true;
+    };
+    const int status = parseCommandLine("audition", kUsage, argc, argv,
+                                        {textOption("--song", songPath), textOption("-o", output),
+                                         flagOption("--all", all), flagOption("--picture", picture)},
+                                        operand);
+    if (status >= 0) return status;
     if (instrument == nullptr && !all) {
         std::fprintf(stderr, "songtool audition: which instrument? (or --all)\n%s", kUsage);
         return 2;

@@ -1,11 +1,7 @@
 // songtool play: a song on the audio device through the player's own
 // platform layer, frame for frame what `songtool render` writes for the
 // same options, with a status line, keys and recompiling on save.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,63 +51,13 @@ struct Options {
     bool picture = false;
 };
 
-// ---- the terminal ------------------------------------------------------
-
-termios gSavedInput;
-volatile sig_atomic_t gInputRaw = 0;
-volatile sig_atomic_t gStatusShown = 0;
-
-void writeText(const char* text) {
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, text, left);
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<size_t>(n);
-    }
-}
-
-// Puts the terminal back as it was found. Safe in a signal handler.
-void restoreTerminal() {
-    leaveTerminalPictureMode();
-    if (gStatusShown) {
-        gStatusShown = 0;
-        writeText("\r\x1b[K\x1b[?25h");
-    }
-    if (gInputRaw) {
-        gInputRaw = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &gSavedInput);
-    }
-}
-
-void stopOnSignal(int signal) {
-    restoreTerminal();
-    _exit(128 + signal);
-}
-
-void installSignalHandlers() {
-    struct sigaction action = {};
-    action.sa_handler = stopOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-}
-
-// Keys without Enter and without echo.
-void takeKeys() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &gSavedInput) != 0) return;
-    termios raw = gSavedInput;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    gInputRaw = 1;
-}
+// ---- the keys ----------------------------------------------------------
 
 enum class Key { None, Pause, Quit, Back, On };
 
+// The key pressed since the last call, from standard input in the terminal's
+// key-by-key mode.
 Key readKey() {
-    if (!gInputRaw) return Key::None;
     char bytes[8];
     const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (n <= 0) return Key::None;
@@ -275,7 +221,7 @@ void Session::checkSources() {
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
     if (times == sourceTimes_) return;
     sourceTimes_ = times;
-    if (status_) writeText("\r\x1b[K");
+    if (status_) writeToTerminal("\r\x1b[K");
     std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
     std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str());
     SendMutes mutes;
@@ -299,8 +245,7 @@ void Session::checkSources() {
 
 void Session::seek(int bars) {
     const uint64_t base = seeking_ ? seekTarget_ : playing_;
-    const uint64_t bar = song_->clock.barFrames();
-    seekTarget_ = bars < 0 ? (base > bar ? base - bar : 0) : std::min(base + bar, end_ - 1);
+    seekTarget_ = std::min(moveByBars(base, bars, song_->clock), end_ - 1);
     seeking_ = true;
     restartAt(seekTarget_);
 }
@@ -311,14 +256,23 @@ void Session::showStatus(bool force) {
     lastStatus_ = now;
     const Levels& l = shown_;
     const double n = std::max<uint32_t>(l.frames, 1);
+    // The section's name, when the source arranges named ones, padded to the
+    // longest so that the meters stand still.
+    constexpr size_t kLongestName = 24;
+    size_t nameWidth = 0;
+    for (const SectionStart& s : song_->sections) nameWidth = std::max(nameWidth, std::min(kLongestName, s.name.size()));
+    std::string section;
+    if (nameWidth > 0) {
+        section = sectionAt(playing_, *song_).substr(0, kLongestName);
+        section.resize(nameWidth + 2, ' ');
+    }
     char line[256];
-    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s  %s  engine %3.0f%%%s",
+    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s%s  %s  engine %3.0f%%%s",
                   barsAndBeats(playing_, song_->clock).c_str(), static_cast<double>(playing_) / kSampleRate,
-                  meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
+                  section.c_str(), meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
                   meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100,
                   paused_ ? "  [paused]" : "");
-    writeText(line);
-    gStatusShown = 1;
+    writeToTerminal(line);
 }
 
 int Session::run() {
@@ -337,11 +291,11 @@ int Session::run() {
                              "(try `songtool render -o song.wav` instead)\n");
         return 1;
     }
-    installSignalHandlers();
+    installTerminalRestore(SignalExit::WithSignalStatus);
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     status_ = terminal && !options_.picture;
-    if (terminal) takeKeys();
-    if (status_) writeText("\x1b[?25l");
+    const bool keys = terminal && takeTerminalKeys();
+    if (status_) beginStatusLine();
 
     const auto seekStart = std::chrono::steady_clock::now();
     restartAt(from);
@@ -359,7 +313,7 @@ int Session::run() {
     bool ended = false;
     auto lastDone = std::chrono::steady_clock::now();
     for (;;) {
-        switch (readKey()) {
+        switch (keys ? readKey() : Key::None) {
             case Key::Quit: ended = true; break;
             case Key::Pause: paused_ = !paused_; showStatus(true); break;
             case Key::Back: seek(-1); break;
@@ -419,36 +373,12 @@ int Session::run() {
     return 0;
 }
 
+// Returns -1 when the arguments are sound, else the exit status.
 int parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--from" && hasValue) {
-            o.listen.from = argv[++i];
-        } else if (arg == "--to" && hasValue) {
-            o.listen.to = argv[++i];
-        } else if (arg == "--solo" && hasValue) {
-            o.listen.solo.push_back(argv[++i]);
-        } else if (arg == "--mute" && hasValue) {
-            o.listen.mute.push_back(argv[++i]);
-        } else if (arg == "--watch") {
-            o.watch = true;
-        } else if (arg == "--picture") {
-            o.picture = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "songtool play: unknown or incomplete option '%s'\n%s", argv[i], kUsage);
-            return 2;
-        } else if (o.songPath == nullptr) {
-            o.songPath = argv[i];
-        } else {
-            std::fprintf(stderr, "songtool play: more than one song given\n%s", kUsage);
-            return 2;
-        }
-    }
-    return -1;
+    std::vector<Option> options = listenOptions(o.listen);
+    options.push_back(flagOption("--watch", o.watch));
+    options.push_back(flagOption("--picture", o.picture));
+    return parseCommandLine("play", kUsage, argc, argv, options, oneOperand("play", kUsage, "song", o.songPath));
 }
 
 }  // namespace

@@ -80,65 +80,44 @@ struct Options {
     std::string stemFormat = "wav";
 };
 
+// --seconds N; false after printing why N is refused.
+bool takeSeconds(Options& o, const char* value) {
+    double seconds = 0;
+    if (!parseDecimal(value, kMaxSeconds, seconds)) {
+        std::fprintf(stderr,
+                     "songtool render: --seconds needs a plain decimal number of seconds from 0 to %.0f, "
+                     "not '%s'\n",
+                     kMaxSeconds, value);
+        return false;
+    }
+    o.limited = true;
+    // To the nearest frame: a decimal such as 0.35 lies just below
+    // itself in binary, and its 15,435 frames must not become 15,434.
+    o.frameLimit = static_cast<uint64_t>(std::llround(seconds * kSampleRate));
+    return true;
+}
+
+// --format EXT; false after printing why EXT is refused.
+bool takeStemFormat(Options& o, const char* value) {
+    o.stemFormat = value;
+    if (o.stemFormat != "wav" && audioFormatFor("x." + o.stemFormat) == AudioFormat::Wav) {
+        std::fprintf(stderr, "songtool render: --format takes wav, flac, ogg, opus or mp3, not '%s'\n", value);
+        return false;
+    }
+    return true;
+}
+
 // Returns -1 when the arguments are sound, else the exit status.
 int parseOptions(int argc, char** argv, Options& o) {
-    SeenOptions seen("render");
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "-o" && i + 1 < argc) {
-            if (seen.twice("-o")) return 2;
-            o.outPath = argv[++i];
-        } else if (arg == "--raw") {
-            if (seen.twice("--raw")) return 2;
-            o.raw = true;
-        } else if (arg == "--seconds" && i + 1 < argc) {
-            if (seen.twice("--seconds")) return 2;
-            double seconds = 0;
-            if (!parseDecimal(argv[++i], kMaxSeconds, seconds)) {
-                std::fprintf(stderr,
-                             "songtool render: --seconds needs a plain decimal number of seconds from 0 to %.0f, "
-                             "not '%s'\n",
-                             kMaxSeconds, argv[i]);
-                return 2;
-            }
-            o.limited = true;
-            // To the nearest frame: a decimal such as 0.35 lies just below
-            // itself in binary, and its 15,435 frames must not become 15,434.
-            o.frameLimit = static_cast<uint64_t>(std::llround(seconds * kSampleRate));
-        } else if (arg == "--from" && i + 1 < argc) {
-            if (seen.twice("--from")) return 2;
-            o.listen.from = argv[++i];
-        } else if (arg == "--to" && i + 1 < argc) {
-            if (seen.twice("--to")) return 2;
-            o.listen.to = argv[++i];
-        } else if (arg == "--solo" && i + 1 < argc) {
-            o.listen.solo.push_back(argv[++i]);
-        } else if (arg == "--mute" && i + 1 < argc) {
-            o.listen.mute.push_back(argv[++i]);
-        } else if (arg == "--stems" && i + 1 < argc) {
-            if (seen.twice("--stems")) return 2;
-            o.stemsDir = argv[++i];
-        } else if (arg == "--format" && i + 1 < argc) {
-            if (seen.twice("--format")) return 2;
-            o.stemFormat = argv[++i];
-            if (o.stemFormat != "wav" && audioFormatFor("x." + o.stemFormat) == AudioFormat::Wav) {
-                std::fprintf(stderr, "songtool render: --format takes wav, flac, ogg, opus or mp3, not '%s'\n",
-                             argv[i]);
-                return 2;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "songtool render: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        } else if (o.songPath == nullptr) {
-            o.songPath = argv[i];
-        } else {
-            std::fprintf(stderr, "songtool render: more than one song given\n%s", kUsage);
-            return 2;
-        }
-    }
+    std::vector<Option> options = listenOptions(o.listen);
+    options.push_back(textOption("-o", o.outPath));
+    options.push_back(flagOption("--raw", o.raw));
+    options.push_back({"--seconds", Option::Value, [&o](const char* value) { return takeSeconds(o, value); }});
+    options.push_back(textOption("--stems", o.stemsDir));
+    options.push_back({"--format", Option::Value, [&o](const char* value) { return takeStemFormat(o, value); }});
+    const int status =
+        parseCommandLine("render", kUsage, argc, argv, options, oneOperand("render", kUsage, "song", o.songPath));
+    if (status >= 0) return status;
     if (o.outPath == nullptr && o.stemsDir == nullptr) {
         std::fprintf(stderr, "songtool render: no output given (-o OUT.wav, or -o - for standard output)\n%s", kUsage);
         return 2;

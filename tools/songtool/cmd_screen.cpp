@@ -58,42 +58,19 @@ bool parseSize(const char* text, uint32_t& width, uint32_t& rows) {
 
 // Returns -1 when the options are sound, else the exit status.
 int parseOptions(int argc, char** argv, ScreenOptions& options) {
-    SeenOptions seen("screen");
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (std::strcmp(arg, "--lines") == 0) {
-            if (seen.twice("--lines")) return 2;
-            options.lines = true;
-        } else if (std::strcmp(arg, "--raw") == 0) {
-            if (seen.twice("--raw")) return 2;
-            options.raw = true;
-        } else if (std::strcmp(arg, "--size") == 0 && hasValue) {
-            if (seen.twice("--size")) return 2;
-            if (!parseSize(argv[++i], options.width, options.rows)) {
-                std::fprintf(stderr, "songtool screen: bad size '%s': expected WxH, e.g. 80x25\n", argv[i]);
-                return 2;
-            }
-        } else if (std::strcmp(arg, "--frame") == 0 && hasValue) {
-            if (seen.twice("--frame")) return 2;
-            if (!parseNumber(argv[++i], 1, 4294967295ull, options.frame)) {
-                std::fprintf(stderr, "songtool screen: bad frame '%s': expected 1 to 4294967295\n", argv[i]);
-                return 2;
-            }
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "songtool screen: unknown or incomplete option '%s'\n%s", arg, kUsage);
-            return 2;
-        } else if (options.songFile == nullptr) {
-            options.songFile = arg;
-        } else {
-            std::fprintf(stderr, "songtool screen: more than one song image given\n%s", kUsage);
-            return 2;
-        }
-    }
-    return -1;
+    const Option size{"--size", Option::Value, [&options](const char* value) {
+                          if (parseSize(value, options.width, options.rows)) return true;
+                          std::fprintf(stderr, "songtool screen: bad size '%s': expected WxH, e.g. 80x25\n", value);
+                          return false;
+                      }};
+    const Option frame{"--frame", Option::Value, [&options](const char* value) {
+                           if (parseNumber(value, 1, 4294967295ull, options.frame)) return true;
+                           std::fprintf(stderr, "songtool screen: bad frame '%s': expected 1 to 4294967295\n", value);
+                           return false;
+                       }};
+    return parseCommandLine("screen", kUsage, argc, argv,
+                            {flagOption("--lines", options.lines), flagOption("--raw", options.raw), size, frame},
+                            oneOperand("screen", kUsage, "song image", options.songFile));
 }
 
 }  // namespace

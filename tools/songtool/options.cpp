@@ -38,3 +38,59 @@ bool SeenOptions::twice(const char* option) {
     if (count_ < 16) seen_[count_++] = option;
     return false;
 }
+
+Option flagOption(const char* name, bool& on) {
+    return {name, Option::Flag, [&on](const char*) { return on = true; }};
+}
+
+Option textOption(const char* name, const char*& text) {
+    return {name, Option::Value, [&text](const char* value) {
+                text = value;
+                return true;
+            }};
+}
+
+Option listOption(const char* name, std::vector<std::string>& values) {
+    return {name, Option::Repeated, [&values](const char* value) {
+                values.push_back(value);
+                return true;
+            }};
+}
+
+int parseCommandLine(const char* command, const char* usage, int argc, char** argv,
+                     const std::vector<Option>& options, const std::function<bool(const char* word)>& operand) {
+    SeenOptions seen(command);
+    for (int i = 0; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        const Option* option = nullptr;
+        for (const Option& o : options) {
+            if (std::strcmp(word, o.name) == 0 && (o.kind == Option::Flag || i + 1 < argc)) option = &o;
+        }
+        if (option != nullptr) {
+            if (option->kind != Option::Repeated && seen.twice(option->name)) return 2;
+            if (!option->take(option->kind == Option::Flag ? nullptr : argv[++i])) return 2;
+        } else if (word[0] == '-' && word[1] != '\0') {
+            std::fprintf(stderr, "songtool %s: unknown or incomplete option '%s'\n%s", command, word, usage);
+            return 2;
+        } else if (!operand(word)) {
+            return 2;
+        }
+    }
+    return -1;
+}
+
+std::function<bool(const char*)> oneOperand(const char* command, const char* usage, const char* what,
+                                            const char*& path) {
+    return [=, &path](const char* word) {
+        if (path == nullptr) {
+            path = word;
+            return true;
+        }
+        std::fprintf(stderr, "songtool %s: more than one %s given\n%s", command, what, usage);
+        return false;
+    };
+}

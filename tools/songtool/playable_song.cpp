@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint64_t kTickFrames = 1378;
+constexpr uint64_t kTickFrames = kNoteTick;
 
 std::string fileStem(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -30,17 +30,8 @@ std::string fileStem(const std::string& path) {
 
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
     song.source = source;
-    // Bars and beats as the source counts them. A step cycle such as 4 4 5
-    // is counted by its rounded average step.
-    const std::vector<int64_t>& cycle = source.time.cycle;
-    int64_t cycleTicks = 0;
-    for (int64_t ticks : cycle) cycleTicks += ticks;
-    if (!cycle.empty() && cycleTicks > 0) {
-        song.clock.stepTicks = static_cast<uint32_t>((cycleTicks + static_cast<int64_t>(cycle.size()) / 2) /
-                                                     static_cast<int64_t>(cycle.size()));
-    }
-    if (source.time.stepsPerBeat > 0) song.clock.stepsPerBeat = static_cast<uint32_t>(source.time.stepsPerBeat);
-    if (source.time.beatsPerBar > 0) song.clock.beatsPerBar = static_cast<uint32_t>(source.time.beatsPerBar);
+    song.clock = source.time;
+    song.sections = sectionStarts(source);
     std::map<std::string, const PatternDef*> patterns;
     for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
     for (const TrackDef& track : source.tracks) {
@@ -67,6 +58,19 @@ void printDiagnostics(const Diagnostics& diags) {
     for (const Diagnostic& d : diags.list) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
 }
 
+// The image of compiled `tables`, read back as the player reads it, with the
+// facts of its source. False after printing why the reader refuses it.
+bool takeCompiled(const SongTables& tables, const std::string& name, const SongSource& source, PlayableSong& song) {
+    song.image = writeSongImage(tables.view());
+    std::vector<std::string> refusals;
+    if (!readSongImage(song.image.data(), song.image.size(), name, song.view, refusals)) {
+        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
+        return false;
+    }
+    readSourceFacts(source, song);
+    return true;
+}
+
 bool compileSource(const char* command, const std::string& path, PlayableSong& song) {
     SourceLoader files = fileLoader();
     SourceLoader recording = [&](const std::string& file, std::string& text) {
@@ -83,14 +87,7 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
         std::fprintf(stderr, "songtool %s: %s has %d error(s)\n", command, path.c_str(), diags.errorCount);
         return false;
     }
-    song.image = writeSongImage(tables.view());
-    std::vector<std::string> refusals;
-    if (!readSongImage(song.image.data(), song.image.size(), path, song.view, refusals)) {
-        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
-        return false;
-    }
-    readSourceFacts(source, song);
-    return true;
+    return takeCompiled(tables, path, source, song);
 }
 
 // An image keeps no names; its decompiled source gives the ones a user sees
@@ -122,8 +119,6 @@ bool parseCount(const std::string& text, uint64_t& value) {
 
 }  // namespace
 
-uint64_t SongClock::beatFrames() const { return uint64_t{stepTicks} * stepsPerBeat * kTickFrames; }
-
 std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std::string& name,
                                                   const SongSource& source) {
     auto song = std::make_unique<PlayableSong>();
@@ -138,13 +133,7 @@ std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std
         std::fprintf(stderr, "songtool %s: %s does not compile\n", command, name.c_str());
         return nullptr;
     }
-    song->image = writeSongImage(tables.view());
-    std::vector<std::string> refusals;
-    if (!readSongImage(song->image.data(), song->image.size(), name, song->view, refusals)) {
-        for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
-        return nullptr;
-    }
-    readSourceFacts(source, *song);
+    if (!takeCompiled(tables, name, source, *song)) return nullptr;
     return song;
 }
 
@@ -175,7 +164,7 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
     return song;
 }
 
-bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& frame, std::string& error) {
+bool parseTimePoint(const std::string& text, const MusicalTime& clock, uint64_t& frame, std::string& error) {
     error = "'" + text + "' is not a time: write seconds (12.5s), a bar (bar 33), bar and beat (33:3) or ticks (1200)";
     if (text.empty()) return false;
     double seconds = 0;
@@ -188,18 +177,18 @@ bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& f
     if (text.compare(0, 3, "bar") == 0) {
         const size_t digits = text.find_first_not_of(' ', 3);
         if (digits == std::string::npos || !parseCount(text.substr(digits), a) || a == 0) return false;
-        frame = (a - 1) * clock.barFrames();
+        frame = static_cast<uint64_t>(clock.ticksAt(static_cast<int64_t>(a), 1)) * kTickFrames;
         return true;
     }
     if (const size_t colon = text.find(':'); colon != std::string::npos) {
         if (!parseCount(text.substr(0, colon), a) || !parseCount(text.substr(colon + 1), b) || a == 0 || b == 0) {
             return false;
         }
-        if (b > clock.beatsPerBar) {
+        if (b > static_cast<uint64_t>(clock.beatsPerBar)) {
             error = "'" + text + "': a bar has " + std::to_string(clock.beatsPerBar) + " beats";
             return false;
         }
-        frame = (a - 1) * clock.barFrames() + (b - 1) * clock.beatFrames();
+        frame = static_cast<uint64_t>(clock.ticksAt(static_cast<int64_t>(a), static_cast<double>(b))) * kTickFrames;
         return true;
     }
     const std::string ticks = text.back() == 't' ? text.substr(0, text.size() - 1) : text;
@@ -208,10 +197,27 @@ bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& f
     return true;
 }
 
-std::string barsAndBeats(uint64_t frame, const SongClock& clock) {
-    const uint64_t bar = frame / clock.barFrames() + 1;
-    const uint64_t beat = frame % clock.barFrames() / clock.beatFrames() + 1;
+std::string barsAndBeats(uint64_t frame, const MusicalTime& clock) {
+    const int64_t step = clock.stepAt(static_cast<int64_t>(frame / kTickFrames));
+    const int64_t bar = step / clock.stepsPerBar() + 1;
+    const int64_t beat = step % clock.stepsPerBar() / clock.stepsPerBeat + 1;
     return std::to_string(bar) + ":" + std::to_string(beat);
+}
+
+uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock) {
+    const int64_t step = clock.stepAt(static_cast<int64_t>(frame / kTickFrames));
+    const int64_t target = step + bars * clock.stepsPerBar();
+    if (target < 0) return 0;
+    const uint64_t intoStep = frame - static_cast<uint64_t>(clock.ticksAtStep(step)) * kTickFrames;
+    return static_cast<uint64_t>(clock.ticksAtStep(target)) * kTickFrames + intoStep;
+}
+
+std::string sectionAt(uint64_t frame, const PlayableSong& song) {
+    const int64_t tick = static_cast<int64_t>(frame / kTickFrames);
+    for (const SectionStart& section : song.sections) {
+        if (tick >= section.tick && tick < section.tick + section.ticks) return section.name;
+    }
+    return "";
 }
 
 SendMutes noMutes() {
@@ -284,6 +290,11 @@ SendMutes soloMutes(const SendMutes& solo) {
     for (int bus = 0; bus < 2; ++bus) mutes.buses[bus] = ~solo.buses[bus];
     mutes.anyMuted = 0xFFFFFFFFu;
     return mutes;
+}
+
+std::vector<Option> listenOptions(ListenOptions& options) {
+    return {textOption("--from", options.from), textOption("--to", options.to), listOption("--solo", options.solo),
+            listOption("--mute", options.mute)};
 }
 
 bool resolveListenOptions(const char* command, const ListenOptions& options, const PlayableSong& song,

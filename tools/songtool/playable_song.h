@@ -1,34 +1,30 @@
 #pragma once
 // A song to render or play, from source text, an image or the built-in one,
 // with what the source tells about it: the names of its instruments and the
-// lanes that play them, its step, and the files it was read from.
+// lanes that play them, its step and meter, its sections, and the files it
+// was read from.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "compiler/arrangement.h"
 #include "compiler/song_source.h"
+#include "options.h"
 #include "song/song_view.h"
 #include "synth/send_slots.h"
-
-// Bars and beats from the song's step: a beat is four steps, a bar four
-// beats, unless the source says otherwise.
-struct SongClock {
-    uint32_t stepTicks = 4;
-    uint32_t stepsPerBeat = 4;
-    uint32_t beatsPerBar = 4;
-
-    uint64_t beatFrames() const;
-    uint64_t barFrames() const { return beatFrames() * beatsPerBar; }
-};
 
 struct PlayableSong {
     std::string name;   // the file name, or "built-in"
     std::string title;  // for metadata: the file's stem, or "built-in song"
     std::vector<uint8_t> image;
     SongView view;
-    SongClock clock;
+    // Bars and beats as the source counts them: its step cycle and meter (a
+    // step of 4 ticks, four steps a beat, four beats a bar unless it says otherwise).
+    MusicalTime clock;
+    // The sections in playing order, where the source arranges named ones.
+    std::vector<SectionStart> sections;
     // Each instrument name with the note lanes (channel × 4 + lane) whose
     // patterns load it.
     std::map<std::string, std::vector<int>> instrumentLanes;
@@ -54,10 +50,17 @@ std::unique_ptr<PlayableSong> compilePlayableSong(const char* command, const std
 // A point in the song as the user writes it: "12.5s" (seconds), "bar 33"
 // (the start of a bar), "33:3" (bar and beat), "1200" or "1200t" (note ticks).
 // Returns false with the reason in `error`.
-bool parseTimePoint(const std::string& text, const SongClock& clock, uint64_t& frame, std::string& error);
+bool parseTimePoint(const std::string& text, const MusicalTime& clock, uint64_t& frame, std::string& error);
 
 // "33:3" for the bar and beat in which the frame lies.
-std::string barsAndBeats(uint64_t frame, const SongClock& clock);
+std::string barsAndBeats(uint64_t frame, const MusicalTime& clock);
+
+// The frame `bars` bars later (earlier when negative) than `frame`, at the
+// same place in its step; the song's start at the earliest.
+uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock);
+
+// The name of the section playing at `frame`; empty where none is.
+std::string sectionAt(uint64_t frame, const PlayableSong& song);
 
 // Adds the sources a comma-separated list names to `mutes`: "0.2" or "0:2"
 // (channel and lane), "3" (every lane of a channel), an instrument name (the
@@ -79,6 +82,9 @@ struct ListenOptions {
     const char* to = nullptr;
     std::vector<std::string> solo, mute;
 };
+
+// --from, --to, --solo and --mute, for a command's option table.
+std::vector<Option> listenOptions(ListenOptions& options);
 
 // The frames [from, end) and the mutes the options ask of `song`, whose
 // render holds `songFrames` frames. False after printing why, prefixed

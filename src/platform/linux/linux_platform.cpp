@@ -42,6 +42,6 @@ uint32_t LinuxPlatform::waveOutUnprepareHeader(void*, WaveHeader& header) { retu
 uint32_t LinuxPlatform::waveOutClose(void* device) { return closeWaveDevice(*static_cast<AlsaWaveDevice*>(device)); }
 
 void LinuxPlatform::exitProcess(uint32_t code) {
-    leaveTerminalPictureMode();
+    restoreTerminal();
     _exit(static_cast<int>(code));
 }

@@ -13,11 +13,19 @@ namespace {
 
 constexpr char kEnterPictureMode[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeavePictureMode[] = "\x1b[?25h\x1b[?1049l";
+constexpr char kHideCursor[] = "\x1b[?25l";
+// Clears the status line the cursor stands on and shows the cursor again.
+constexpr char kEndStatusLine[] = "\r\x1b[K\x1b[?25h";
 
-// Read by the signal handler, hence plain statics.
+// What the program changed on its terminal, read by the signal handler,
+// hence plain statics.
 volatile sig_atomic_t gInPictureMode = 0;
 termios gSavedTerminal;
 bool gTerminalSaved = false;
+volatile sig_atomic_t gStatusLine = 0;
+volatile sig_atomic_t gKeysTaken = 0;
+termios gSavedInput;
+volatile sig_atomic_t gExitWithSignal = 0;
 
 // Room for the cursor placement and the largest picture.
 char gFrameOut[32 + kCharBufferSize];
@@ -31,20 +39,30 @@ void writeAll(const char* bytes, size_t count) {
     }
 }
 
-void enterPictureMode() {
-    if (tcgetattr(STDOUT_FILENO, &gSavedTerminal) == 0) {
-        gTerminalSaved = true;
-        termios quiet = gSavedTerminal;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDOUT_FILENO, TCSANOW, &quiet);
+// Saves the mode of the terminal on `descriptor` in `saved` and turns off
+// the local modes `off`; `noWait` also lets a read return at once with what
+// has been typed. False when the descriptor is no terminal.
+bool changeMode(int descriptor, termios& saved, tcflag_t off, bool noWait) {
+    if (tcgetattr(descriptor, &saved) != 0) return false;
+    termios changed = saved;
+    changed.c_lflag &= ~off;
+    if (noWait) {
+        changed.c_cc[VMIN] = 0;
+        changed.c_cc[VTIME] = 0;
     }
+    tcsetattr(descriptor, TCSANOW, &changed);
+    return true;
+}
+
+void enterPictureMode() {
+    gTerminalSaved = changeMode(STDOUT_FILENO, gSavedTerminal, ECHO, false);
     writeAll(kEnterPictureMode, sizeof kEnterPictureMode - 1);
     gInPictureMode = 1;
 }
 
-void stopPlayer(int) {
-    leaveTerminalPictureMode();
-    _exit(0);
+void stopOnSignal(int signal) {
+    restoreTerminal();
+    _exit(gExitWithSignal ? 128 + signal : 0);
 }
 
 }  // namespace
@@ -56,9 +74,35 @@ void leaveTerminalPictureMode() {
     if (gTerminalSaved) tcsetattr(STDOUT_FILENO, TCSANOW, &gSavedTerminal);
 }
 
-void installTerminalRestore() {
+void writeToTerminal(const char* text) { writeAll(text, std::strlen(text)); }
+
+bool takeTerminalKeys() {
+    if (!isatty(STDIN_FILENO) || !changeMode(STDIN_FILENO, gSavedInput, ICANON | ECHO, true)) return false;
+    gKeysTaken = 1;
+    return true;
+}
+
+void beginStatusLine() {
+    gStatusLine = 1;
+    writeToTerminal(kHideCursor);
+}
+
+void restoreTerminal() {
+    leaveTerminalPictureMode();
+    if (gStatusLine) {
+        gStatusLine = 0;
+        writeToTerminal(kEndStatusLine);
+    }
+    if (gKeysTaken) {
+        gKeysTaken = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &gSavedInput);
+    }
+}
+
+void installTerminalRestore(SignalExit exit) {
+    gExitWithSignal = exit == SignalExit::WithSignalStatus;
     struct sigaction action = {};
-    action.sa_handler = stopPlayer;
+    action.sa_handler = stopOnSignal;
     sigemptyset(&action.sa_mask);
     // Every way a terminal user or the system ends the player: Ctrl+C,
     // Ctrl+\, a closed terminal window, kill.
