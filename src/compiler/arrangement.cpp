@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "song/format.h"
+
 namespace {
 
-constexpr int kLanes = 24;
-constexpr int kLanesPerChannel = 4;
+constexpr int kChannelLanes = static_cast<int>(kLanesPerChannel);
 
 // Names the compiler makes up hold a character no source word can.
 std::string restName(int64_t ticks) { return "\x01rest " + std::to_string(ticks); }
@@ -112,7 +113,7 @@ private:
     // Returns the stretch's length in ticks.
     int64_t stretch(const std::vector<TrackDef>& tracks, std::map<int, TrackDef>& lanes, bool pad) {
         for (const TrackDef& t : tracks) {
-            const int base = kLanesPerChannel * t.channel;
+            const int base = kChannelLanes * t.channel;
             for (const PatternRef& ref : t.patterns) {
                 const PatternDef* c = chord(ref.name);
                 if (!c) {
@@ -138,8 +139,8 @@ private:
     void appendTo(std::map<int, TrackDef>& lanes, int lane, const TrackDef& from, const PatternRef& ref) {
         auto [it, fresh] = lanes.try_emplace(lane);
         if (fresh) {
-            it->second.channel = lane / kLanesPerChannel;
-            it->second.lane = lane % kLanesPerChannel;
+            it->second.channel = lane / kChannelLanes;
+            it->second.lane = lane % kChannelLanes;
             it->second.pos = from.pos;
         }
         it->second.patterns.push_back(ref);
@@ -173,7 +174,7 @@ private:
             return;
         }
         std::map<int, TrackDef> lanes;
-        const int base = kLanesPerChannel * t.channel;
+        const int base = kChannelLanes * t.channel;
         for (const PatternRef& ref : t.patterns) {
             int64_t start = lanes.count(base + t.lane) ? ticksOf(lanes[base + t.lane]) : 0;
             const PatternDef* c = chord(ref.name);
