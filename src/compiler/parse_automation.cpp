@@ -50,7 +50,10 @@ void bandLine(ParseContext& cx, const SourceLine& line) {
             return;
         }
         cx.onlyOnce(def.hasCurve, cx.at(line), "the curve of band " + std::to_string(band));
-        def.hasCurve = cx.floatArg(line, 3, def.baseBits) & cx.floatArg(line, 5, def.stepBits);
+        // Both numbers are read, so each one's error is reported.
+        const bool baseRead = cx.floatArg(line, 3, def.baseBits);
+        const bool stepRead = cx.floatArg(line, 5, def.stepBits);
+        def.hasCurve = baseRead && stepRead;
         def.curvePos = cx.at(line);
         cx.extraTokens(line, 6);
     } else if (line.tokens[2].text == "keys") {
