@@ -14,4 +14,4 @@ struct FileArguments {
 
 // Fills input and output; returns -1 to go on, or the exit status to return
 // (0 after --help, 2 after a mistake, which it has reported).
-int readFileArguments(const FileArguments& spec, int argc, char** argv, std::string& input, std::string& output);
+int readFileArguments(const FileArguments& arguments, int argc, char** argv, std::string& input, std::string& output);
