@@ -240,6 +240,12 @@ bool readMidi(const uint8_t* data, size_t size, MidiFile& out, std::string& erro
 
 namespace {
 
+// A file's tick as sixteenth notes, exactly and on the nearest step.
+double exactStep(const MidiFile& midi, int64_t tick) {
+    return static_cast<double>(tick) * kStepsPerQuarter / midi.division;
+}
+int64_t nearestStep(const MidiFile& midi, int64_t tick) { return std::llround(exactStep(midi, tick)); }
+
 // A stretch of the song at one tempo: from its first step on, a step lasts `stepTicks` note ticks.
 struct TempoPart {
     int64_t step = 0;
@@ -271,7 +277,7 @@ std::vector<TempoPart> tempoParts(const MidiFile& midi, int64_t endStep, ImportR
     std::stable_sort(changes.begin(), changes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [tick, tempo] : changes) {
-        const int64_t step = std::llround(static_cast<double>(tick) * kStepsPerQuarter / midi.division);
+        const int64_t step = nearestStep(midi, tick);
         if (step >= endStep) break;
         const TempoPart part = tempoPart(step, tempo, report);
         if (step == parts.back().step) parts.back() = part;
@@ -285,7 +291,7 @@ std::vector<TempoPart> tempoParts(const MidiFile& midi, int64_t endStep, ImportR
 std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report) {
     int64_t endStep = 0;
     for (const MidiNote& n : midi.notes)
-        endStep = std::max<int64_t>(endStep, std::llround(static_cast<double>(n.end) * kStepsPerQuarter / midi.division));
+        endStep = std::max<int64_t>(endStep, nearestStep(midi, n.end));
     const std::vector<TempoPart> parts = tempoParts(midi, std::max<int64_t>(endStep, 1), report);
     const int64_t stepTicks = parts.front().stepTicks;
     const double asked = parts.front().asked;
@@ -302,9 +308,9 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     std::map<int, std::vector<std::vector<PlacedNote>>> voices;  // channel -> voices
     double shiftSum = 0;
     for (const MidiNote& n : midi.notes) {
-        const double exact = static_cast<double>(n.start) * kStepsPerQuarter / midi.division;
+        const double exact = exactStep(midi, n.start);
         PlacedNote p{std::llround(exact),
-                     std::llround(static_cast<double>(n.end) * kStepsPerQuarter / midi.division), n.key, n.velocity,
+                     nearestStep(midi, n.end), n.key, n.velocity,
                      n.channel == kDrumChannel ? drumInstrument(n.key) : melodicInstrument(midi.program[n.channel])};
         if (p.end <= p.start) p.end = p.start + 1;
         if (p.end - p.start > longestHold) p.end = p.start + longestHold, ++shortened;
@@ -346,8 +352,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
                       "%d meter change(s) after the start are not kept (the first, to %d/%d, at bar %s): bars are "
                       "counted in %d/%d throughout, and every note keeps its time",
                       midi.meterChanges, midi.changedMeterBeats, midi.changedMeterNote,
-                      bars.barBeat(std::llround(static_cast<double>(midi.firstMeterChange) * kStepsPerQuarter /
-                                                midi.division)).c_str(),
+                      bars.barBeat(nearestStep(midi, midi.firstMeterChange)).c_str(),
                       midi.meterBeats, midi.meterNote);
         report.warnings.push_back(line);
     }
