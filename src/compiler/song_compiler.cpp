@@ -336,13 +336,14 @@ struct Compiler {
         return out;
     }
 
-    // The loudest master level the song sets; a song without one is measured at a usual level.
+    // The loudest master level the song sets (a master level is stored as a value of send.main);
+    // a song without one is measured at a usual level.
     double loudestMasterLevel() const {
         double loudest = -1;
         for (const MasterEvent& m : song.master) {
             const int byte = m.level.raw ? static_cast<int>(m.level.byte)
-                                         : quantizeParam(1, m.level.value, m.level.unit, exponents[1]).byte;
-            loudest = std::max(loudest, std::ldexp(static_cast<double>(byte), exponents[1]));
+                                         : quantizeParam(m.level.index, m.level.value, m.level.unit, exponents[m.level.index]).byte;
+            loudest = std::max(loudest, std::ldexp(static_cast<double>(byte), exponents[m.level.index]));
         }
         return loudest > 0 ? loudest : kProbeMasterLevel;
     }
