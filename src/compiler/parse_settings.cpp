@@ -157,7 +157,7 @@ size_t parseVocoderLayout(ParseContext& cx, const Lines& lines, size_t i) {
         const VocoderLayout* layout = findVocoderLayout(first);
         if (layout == nullptr) {
             cx.error(cx.at(line, line.tokens[3]),
-                     "unknown layout '" + first + "'; write default, speech or the 22 mantissa bytes");
+                     "unknown layout '" + first + "'; write default, speech, speech-wide or the 22 mantissa bytes");
             return i + 1;
         }
         cx.onlyOnce(table.given, cx.at(line), "the layout of vocoder " + bus);

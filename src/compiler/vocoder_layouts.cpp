@@ -13,6 +13,11 @@ const VocoderLayout kLayouts[] = {
     // recognising digit strings said through the bus; wider resonators and
     // bases of 200 to 250 Hz were heard worse.
     {"speech", {22, 84, -70, -45, -81, 89, 127, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
+    // The speech layout's bands with tone resonators as wide as the bytes
+    // go (an eighth of the centre frequency instead of a twentieth): fewer
+    // gaps between the bands, and a voice's harmonics pass wherever they
+    // fall. Chosen by recognising open sentences said through the bus.
+    {"speech-wide", {22, 84, -128, -128, -81, 89, 127, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
 };
 
 }  // namespace

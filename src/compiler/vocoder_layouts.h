@@ -9,5 +9,6 @@ struct VocoderLayout {
     int8_t mantissas[22];
 };
 
-// "default" (the layout the buses start with) and "speech"; nullptr for any other name.
+// "default" (the layout the buses start with), "speech" and "speech-wide";
+// nullptr for any other name.
 const VocoderLayout* findVocoderLayout(const std::string& name);

@@ -107,7 +107,7 @@ bool parseLayout(const std::string& text, int8_t mantissas[22], std::string& err
     }
     std::string rest;
     if (count != 22 || (in >> rest)) {
-        error = "a layout is 'default', 'speech' or 22 bytes -128 to 127 (apart by blanks or commas), not '" + text + "'";
+        error = "a layout is 'default', 'speech', 'speech-wide' or 22 bytes -128 to 127 (apart by blanks or commas), not '" + text + "'";
         return false;
     }
     return true;

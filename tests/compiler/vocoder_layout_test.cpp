@@ -15,7 +15,9 @@ std::vector<uint8_t> bytesOf(const int8_t* m) { return std::vector<uint8_t>(m, m
 TEST(VocoderLayout, NamedAndExplicitLayoutsSetOnlyTheirBus) {
     const std::vector<uint8_t> standard = bytesOf(kVocoderMantissas);
     const std::vector<uint8_t> speech = bytesOf(findVocoderLayout("speech")->mantissas);
+    const std::vector<uint8_t> wide = bytesOf(findVocoderLayout("speech-wide")->mantissas);
     ASSERT_NE(speech, standard);
+    ASSERT_NE(wide, speech);
     struct Case {
         const char* source;
         std::vector<uint8_t> a, b;
@@ -25,6 +27,7 @@ TEST(VocoderLayout, NamedAndExplicitLayoutsSetOnlyTheirBus) {
         {"vocoder A layout speech\n", speech, standard},
         {"vocoder B layout speech\n", standard, speech},
         {"vocoder A layout default\nvocoder B layout speech\n", standard, speech},
+        {"vocoder A layout speech-wide\n", wide, standard},
         {"vocoder B layout 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 -1\n", standard, explicitBytes},
     };
     for (const Case& c : cases) {

@@ -30,9 +30,9 @@ const char kUsage[] =
     "  --bus A|B         the bus (default A: channel 0 lane 0; B: lane 1)\n"
     "  --voice NAME      espeak-ng voice (default en-us+klatt)\n"
     "  --rate WPM        words a minute, 80 to 450 (default 150)\n"
-    "  --layout NAME     the bus's band layout: default, speech, or 22 bytes in\n"
-    "                    quotes (default: speech for a whole song; for a piece,\n"
-    "                    give the layout the song's bus has)\n"
+    "  --layout NAME     the bus's band layout: default, speech, speech-wide, or\n"
+    "                    22 bytes in quotes (default: speech-wide for a whole\n"
+    "                    song; for a piece, give the layout the song's bus has)\n"
     "  --pitch NOTE      one carrier note for all the words, like A-2\n"
     "  --melody \"NOTES\"  carrier notes, one a syllable, like \"C-3 E-3 G-3\"\n"
     "                    (default: the speech's own intonation, in semitones)\n"
@@ -184,7 +184,7 @@ int runSpeak(int argc, char** argv) {
                      kUsage);
         return 2;
     }
-    if (o.layout.empty()) o.layout = o.fragment ? "default" : "speech";
+    if (o.layout.empty()) o.layout = o.fragment ? "default" : "speech-wide";
 
     SpeakResult result;
     std::string error;
