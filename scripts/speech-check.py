@@ -3,13 +3,14 @@
 
 Each text is made into a song by `songtool speak`, compiled and rendered by
 `songtool render`, and given to pocketsphinx (Debian's, with its US English
-model): digit strings with a digit grammar, sentences with the open language
-model. The unprocessed espeak-ng speech is measured the same way for
+model): digit strings with a digit grammar, sentences (a harder set and a
+plainer one) with the open language model. The unprocessed espeak-ng speech is measured the same way for
 comparison. Usage:
 
   scripts/speech-check.py --songtool build/dev/songtool [--quick]
-                          [--layouts default,speech] [--no-raw] [--min-digits P]
-                          [--sets digits|sentences] [--limit N] [--pick 2,5,7]
+                          [--layouts default,speech,speech-wide] [--no-raw]
+                          [--min-digits P] [--sets digits,sentences,plain]
+                          [--limit N] [--pick 2,5,7]
                           [--sentences-file FILE]
 """
 import argparse
@@ -39,6 +40,21 @@ SENTENCES = [
     "the salt breeze came across from the sea", "the girl at the booth sold fifty bonds",
     "the small pup gnawed a hole in the sock", "the fish twisted and turned on the bent hook",
     "press the pants and sew a button on the vest", "the swan dive was far short of perfect",
+]
+# A second set of plainer sentences, written before any was said through a bus.
+PLAIN = [
+    "the boys ran down the hill to the old barn", "we had fish and rice for dinner last night",
+    "my sister lives in a small house by the lake", "please close the door when you leave the room",
+    "the children played in the park after school", "he drove his old car to the city on monday",
+    "she reads a book every night before bed", "the train was late because of the snow",
+    "i need to buy some milk and bread today", "the water in the river is very cold",
+    "they walked home together in the rain", "the baby is sleeping in the next room",
+    "we will meet at the station at noon", "the teacher wrote the answer on the board",
+    "my father works in a large office downtown", "the cat likes to sit in the warm sun",
+    "can you tell me the way to the hospital", "the market opens early in the morning",
+    "she put the flowers in a glass of water", "our team won the game by two points",
+    "the phone rang while i was eating lunch", "he opened the window to let in fresh air",
+    "the weather will be nice this weekend", "we bought a new table for the kitchen",
 ]
 MODEL = "/usr/share/pocketsphinx/model/en-us"
 GRAMMAR = """#JSGF V1.0;
@@ -93,10 +109,10 @@ def say(args, work, index, text, layout):
     return base + "-16k.wav"
 
 
-def measure(args, work, layout, texts, grammar):
+def measure(args, work, layout, texts, grammar, tag):
     def one(item):
         i, text = item
-        wav = say(args, work, f"{'d' if grammar else 's'}{i}", text, layout)
+        wav = say(args, work, f"{tag}{i}", text, layout)
         hyp = recognise(wav, grammar)
         return text, hyp, word_errors(text, hyp)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
@@ -112,14 +128,14 @@ def measure(args, work, layout, texts, grammar):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--songtool", default="build/dev/songtool")
-    p.add_argument("--layouts", default="default,speech")
+    p.add_argument("--layouts", default="default,speech,speech-wide")
     p.add_argument("--no-raw", action="store_true", help="skip the unprocessed espeak-ng speech")
-    p.add_argument("--quick", action="store_true", help="three digit strings through the speech layout only")
+    p.add_argument("--quick", action="store_true", help="three digit strings through the speech-wide layout only")
     p.add_argument("--voice", default="en-us+klatt")
     p.add_argument("--rate", type=int, default=150)
     p.add_argument("--pitch", default="")
     p.add_argument("--speak-options", default="", help="more options for songtool speak, in one string")
-    p.add_argument("--sets", default="digits,sentences", help="which sets to measure")
+    p.add_argument("--sets", default="digits,sentences,plain", help="which sets to measure")
     p.add_argument("--jobs", type=int, default=2)
     p.add_argument("--min-digits", type=float, default=0.0, help="fail below this digit accuracy (0 to 1)")
     p.add_argument("--limit", type=int, default=0, help="only the first N texts of each set")
@@ -131,35 +147,35 @@ def main():
         if shutil.which(tool) is None:
             print(f"speech-check: {tool} is missing (scripts/install-deps.sh test installs it)", file=sys.stderr)
             return 2
-    layouts = ["speech"] if args.quick else args.layouts.split(",")
+    layouts = ["speech-wide"] if args.quick else args.layouts.split(",")
     if not args.quick and not args.no_raw:
         layouts.append("raw")
-    digits = DIGITS[:3] if args.quick else DIGITS
-    sentences = SENTENCES
+    sets = {"digits": DIGITS[:3] if args.quick else DIGITS, "sentences": SENTENCES, "plain": PLAIN}
     if args.sentences_file:
         with open(args.sentences_file) as f:
-            sentences = [" ".join(line.lower().split()) for line in f if line.strip()]
-    if args.limit:
-        digits, sentences = digits[:args.limit], sentences[:args.limit]
-    if args.pick:
-        chosen = [int(i) for i in args.pick.split(",")]
-        digits = [digits[i] for i in chosen if i < len(digits)]
-        sentences = [sentences[i] for i in chosen if i < len(sentences)]
+            sets["sentences"] = [" ".join(line.lower().split()) for line in f if line.strip()]
+    names = ["digits"] if args.quick else [n for n in sets if n in args.sets.split(",")]
+    for name in names:
+        if args.limit:
+            sets[name] = sets[name][:args.limit]
+        if args.pick:
+            texts = sets[name]
+            sets[name] = [texts[int(i)] for i in args.pick.split(",") if int(i) < len(texts)]
     with tempfile.TemporaryDirectory(prefix="speech-check-") as work:
         grammar = os.path.join(work, "digits.gram")
         with open(grammar, "w") as f:
             f.write(GRAMMAR)
         worst = 1.0
-        print(f"{'layout':10} {'digits':>8} {'sentences':>10} {'envelope correlation (lowest, mean)':>36}")
+        print(f"{'layout':12} {'digits':>8} {'sentences':>10} {'plain':>8} {'envelope correlation (lowest, mean)':>36}")
         for layout in layouts:
-            d = measure(args, work, layout, digits, grammar) if "digits" in args.sets else None
-            s = None if args.quick or "sentences" not in args.sets else measure(args, work, layout, sentences, None)
-            if layout != "raw" and d is not None:
-                worst = min(worst, d)
-            show = lambda v: "-" if v is None else f"{v:.1%}"
+            got = {name: measure(args, work, layout, sets[name], grammar if name == "digits" else None, name[0])
+                   for name in names}
+            if layout != "raw" and "digits" in got:
+                worst = min(worst, got["digits"])
+            show = lambda name: f"{got[name]:.1%}" if name in got else "-"
             c = CORRELATIONS.get(layout)
             corr = f"{min(c):.3f}, {sum(c) / len(c):.3f}" if c else "-"
-            print(f"{layout:10} {show(d):>8} {show(s):>10} {corr:>36}", flush=True)
+            print(f"{layout:12} {show('digits'):>8} {show('sentences'):>10} {show('plain'):>8} {corr:>36}", flush=True)
     if worst < args.min_digits:
         print(f"speech-check: digit accuracy {worst:.1%} is below {args.min_digits:.0%}", file=sys.stderr)
         return 1

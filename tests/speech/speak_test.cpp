@@ -33,7 +33,7 @@ Compiled compileText(const std::string& text) {
 SpeakOptions hello() {
     SpeakOptions o;
     o.speech.text = "hello world";
-    o.layout = "speech";
+    o.layout = "speech-wide";
     o.command = "songtool speak \"hello world\" -o hw.txt";
     return o;
 }
@@ -49,7 +49,7 @@ TEST(Speak, WholeSongCompilesFollowsTheSpeechAndIsDeterministic) {
     EXPECT_GE(first.correlation, 0.93);
     EXPECT_NE(first.source.find("# Text: hello world\n"), std::string::npos);
     EXPECT_NE(first.source.find("# Command: songtool speak \"hello world\" -o hw.txt\n"), std::string::npos);
-    EXPECT_NE(first.source.find("vocoder A layout speech\n"), std::string::npos);
+    EXPECT_NE(first.source.find("vocoder A layout speech-wide\n"), std::string::npos);
     const Compiled r = compileText(first.source);
     EXPECT_TRUE(r.ok) << r.messages;
     // Keyframes on a part of the rows only.
