@@ -10,8 +10,8 @@ const VocoderLayout kLayouts[] = {
     {"default", {67, 78, -70, -45, -81, 89, 127, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
     // Bands 151 Hz to 8.9 kHz, a third of an octave apart and more: the
     // voice's first formant and its fricatives inside the bank. Chosen by
-    // recognising digit strings said through the bus; wider resonators and
-    // bases of 200 to 250 Hz were heard worse.
+    // recognising digit strings said through the bus; bases of 200 to 250 Hz
+    // were heard worse.
     {"speech", {22, 84, -70, -45, -81, 89, 127, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
     // The speech layout's bands with tone resonators as wide as the bytes
     // go (an eighth of the centre frequency instead of a twentieth): fewer
