@@ -13,7 +13,7 @@ cmake --build build/test -j"$(nproc)"
 scripts/fuzz.sh --image build/test/song.sgim --runs 15000
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 scripts/determinism.sh build/test
-# Three digit strings said through a bus in the speech layout, recognised by pocketsphinx.
+# Three digit strings said through a bus in the speech-wide layout, recognised by pocketsphinx.
 scripts/speech-check.py --songtool build/test/songtool --quick --min-digits 0.8
 # The built-in song's words: understood with their bus alone, and 6 dB over the band.
 scripts/lyrics-check.py --songtool build/test/songtool
