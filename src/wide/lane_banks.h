@@ -94,15 +94,21 @@ void gatherReverb(const Reverb& reverb, ReverbBank& bank);
 void scatterReverb(const ReverbBank& bank, Reverb& reverb);
 
 // The per-sample kernels of one wide path. prepare takes the send levels
-// into the banks' tables once the banks were gathered; render runs every
-// channel lane (in between the tone channel's filter output goes to its
-// record and the vocoder's shared values are prepared from it), then every
-// band lane, and leaves the send slots as the four-wide path does: channel 0
-// to 5, then bus A's band groups 0 to 3, then bus B's, added in that order.
+// into the banks' tables once the banks were gathered. A sample of the
+// channels is begun (LFO, envelopes, glide and the frequency series) before
+// it is rendered. render finishes every channel lane (then the tone
+// channel's filter output goes to its record and the vocoder's shared values
+// are prepared from it), then, when `beginNext`, begins the channels' next
+// sample, and then runs every band lane; it leaves the send slots as the
+// four-wide path does: channel 0 to 5, then bus A's band groups 0 to 3, then
+// bus B's, added in that order. Beginning the next sample there, where
+// nothing reads what it writes, lets the processor run its long chains of
+// series while the bands and the master section of this sample go on.
 struct WideKernels {
     void (*prepare)(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone);
+    void (*begin)(ChannelBank& channels);
     void (*render)(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                   SendSlot* slots);
+                   SendSlot* slots, bool beginNext);
     // The reverberation stage of the master section, as renderReverb.
     void (*reverb)(ReverbBank& bank, Reverb& reverb, SendSlot* slots);
 };

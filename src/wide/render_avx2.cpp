@@ -41,13 +41,19 @@ void prepareAvx2(ChannelBank& channels, BandBank& bands, const ChannelRecord& to
     prepareSendLevels(channels, bands, tone);
 }
 
-void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                SendSlot* slots) {
-    Sums sums{};
+[[gnu::always_inline]] inline void beginChannels(ChannelBank& channels) {
     for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) startChannelRun<Octet>(channels, lane);
     refreshSeries<Octet>(channels, sameLanes);
+}
+
+void beginAvx2(ChannelBank& channels) { beginChannels(channels); }
+
+void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+                SendSlot* slots, bool beginNext) {
+    Sums sums{};
     for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
     prepareTone(channels, tone, shared);
+    if (beginNext) beginChannels(channels);
     for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bands, lane, shared, noise, sums);
     storeSums(sums, slots);
 }
@@ -64,4 +70,4 @@ void reverbAvx2(ReverbBank& bank, Reverb& reverb, SendSlot* slots) {
 
 }  // namespace
 
-const WideKernels kAvx2Kernels = {prepareAvx2, renderAvx2, reverbAvx2};
+const WideKernels kAvx2Kernels = {prepareAvx2, beginAvx2, renderAvx2, reverbAvx2};

@@ -58,15 +58,21 @@ void prepareAvx512(ChannelBank& channels, BandBank& bands, const ChannelRecord& 
     prepareSendLevels(channels, bands, tone);
 }
 
-void renderAvx512(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                  SendSlot* slots) {
-    Sums sums{};
+[[gnu::always_inline]] inline void beginChannels(ChannelBank& channels) {
     startChannelRun<Sixteen>(channels, 0);
     startChannelRun<Octet>(channels, 16);
     refreshSeries<Sixteen>(channels, sameLanes);
+}
+
+void beginAvx512(ChannelBank& channels) { beginChannels(channels); }
+
+void renderAvx512(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+                  SendSlot* slots, bool beginNext) {
+    Sums sums{};
     finishChannelRun<Sixteen>(channels, 0, noise, sums);
     finishChannelRun<Octet>(channels, 16, noise, sums);
     prepareTone(channels, tone, shared);
+    if (beginNext) beginChannels(channels);
     renderBandRun<Sixteen>(bands, 0, shared, noise, sums);
     renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
     storeSums(sums, slots);
@@ -85,4 +91,4 @@ void reverbAvx512(ReverbBank& bank, Reverb& reverb, SendSlot* slots) {
 
 }  // namespace
 
-const WideKernels kAvx512Kernels = {prepareAvx512, renderAvx512, reverbAvx512};
+const WideKernels kAvx512Kernels = {prepareAvx512, beginAvx512, renderAvx512, reverbAvx512};

@@ -63,6 +63,7 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
     banks.channels.seriesValid = false;
     gatherAll(engine, k, banks);
     gatherReverb(engine.effects.reverb, banks.reverb);
+    bool begun = false;  // this sample of the channels was begun with the one before
     for (uint32_t i = 0; i < frames; ++i) {
         // The scheduler's events read and write the records.
         if (clock.samplesToNextEvent == 0) {
@@ -70,9 +71,14 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
             runScheduler(engine);
             gatherAll(engine, k, banks);
         }
+        if (!begun) k.begin(banks.channels);
+        // The next sample is begun with this one unless the scheduler runs
+        // before it, or it belongs to the next buffer (the records must then
+        // hold this sample's state).
+        begun = clock.samplesToNextEvent > 1 && i + 1 < frames;
         // The kernels write every send slot: no need to clear them.
         const float noise = stepNoise(synth);
-        k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends);
+        k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends, begun);
         buffer[i] = renderMaster(engine, k, banks.reverb);
         --clock.samplesToNextEvent;
     }
