@@ -44,24 +44,132 @@ template <int k>
 
 namespace {
 
-// The lanes of two 24-lane rows whose floats have equal bits.
-uint32_t sameLanes(const float* a, const float* b) {
-    const __m512i low = _mm512_load_si512(a);
-    const __m512i high = _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(a + 16)));
-    const __m512i lowKey = _mm512_load_si512(b);
-    const __m512i highKey = _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(b + 16)));
-    return static_cast<uint32_t>(_mm512_cmpeq_epi32_mask(low, lowKey)) |
-           (static_cast<uint32_t>(_mm512_mask_cmpeq_epi32_mask(0xFF, high, highKey)) << 16);
-}
-
 void prepareAvx512(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone) {
     prepareSendLevels(channels, bands, tone);
+}
+
+// The series stage lane by lane: the rows' lanes whose inputs changed are
+// compressed side by side into one register (they are at most 16 in nearly
+// every sample), run through the series together and expanded back into
+// their rows, without a branch on which lanes they are. The rows are taken
+// as six pieces, the first 16 and the last 8 lanes of each of the three.
+constexpr uint32_t kSeriesPieces = 6;
+
+struct SeriesPieces {
+    Sixteen input[kSeriesPieces];
+    Sixteen resonance[kSeriesPieces];  // zero for the pitch
+    __mmask16 changed[kSeriesPieces];
+};
+
+[[gnu::always_inline]] inline float* pieceRow(ChannelBank& bank, uint32_t row, uint32_t piece) {
+    return &bank.rows[row][16 * (piece % 2)];
+}
+
+[[gnu::always_inline]] inline __m512 loadPiece(const float* at, uint32_t piece) {
+    // The last eight lanes were written as eight: read as eight.
+    return piece % 2 == 0 ? _mm512_load_ps(at) : _mm512_castps256_ps512(_mm256_load_ps(at));
+}
+
+[[gnu::always_inline]] inline void storePiece(float* at, uint32_t piece, __m512 v) {
+    if (piece % 2 == 0) {
+        _mm512_store_ps(at, v);
+    } else {
+        _mm256_store_ps(at, _mm512_castps512_ps256(v));
+    }
+}
+
+// Which lanes changed, from the inputs and their keys.
+[[gnu::always_inline]] inline SeriesPieces changedPieces(ChannelBank& bank) {
+    SeriesPieces p;
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+        const uint32_t row = i / 2;
+        const __mmask16 lanes = i % 2 == 0 ? 0xFFFF : 0xFF;
+        const __m512 input = loadPiece(pieceRow(bank, kSemitoneRow + row, i), i);
+        const __m512 key = loadPiece(pieceRow(bank, kSemitoneKeyRow + row, i), i);
+        __mmask16 changed = _mm512_mask_cmpneq_epi32_mask(lanes, (__m512i)input, (__m512i)key);
+        __m512 resonance = _mm512_setzero_ps();
+        if (row > 0) {
+            resonance = loadPiece(pieceRow(bank, kResonanceRow[row - 1], i), i);
+            const __m512 resonanceKey = loadPiece(pieceRow(bank, kResonanceKeyRow + row - 1, i), i);
+            changed |= _mm512_mask_cmpneq_epi32_mask(lanes, (__m512i)resonance, (__m512i)resonanceKey);
+        }
+        p.input[i] = (Sixteen)input;
+        p.resonance[i] = (Sixteen)resonance;
+        p.changed[i] = bank.seriesValid ? changed : lanes;
+    }
+    bank.seriesValid = true;
+    return p;
+}
+
+// Writes the lanes `changed` of a result row with `result`'s lanes `from`,
+// in order; the row's other lanes keep what they hold.
+[[gnu::always_inline]] inline void expandInto(float* at, uint32_t piece, __mmask16 changed, __mmask16 from,
+                                              Sixteen result) {
+    const __m512 packed = _mm512_maskz_compress_ps(from, (__m512)result);
+    storePiece(at, piece, _mm512_mask_expand_ps(loadPiece(at, piece), changed, packed));
+}
+
+void refreshSeriesLanes(ChannelBank& bank) {
+    const SeriesPieces p = changedPieces(bank);
+    uint32_t counts[kSeriesPieces];
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) total += counts[i] = static_cast<uint32_t>(__builtin_popcount(p.changed[i]));
+    if (total == 0) return;
+    if (total <= 16) {
+        // The changed lanes of piece i go to lanes first .. first + counts[i] - 1.
+        __m512 input = _mm512_setzero_ps();
+        __m512 resonance = _mm512_setzero_ps();
+        __mmask16 placed[kSeriesPieces];
+        uint32_t first = 0;
+        for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+            placed[i] = static_cast<__mmask16>(((1u << counts[i]) - 1u) << first);
+            input = _mm512_mask_expand_ps(input, placed[i], _mm512_maskz_compress_ps(p.changed[i], (__m512)p.input[i]));
+            resonance = _mm512_mask_expand_ps(resonance, placed[i],
+                                              _mm512_maskz_compress_ps(p.changed[i], (__m512)p.resonance[i]));
+            first += counts[i];
+        }
+        const Sixteen inputs[1] = {(Sixteen)input};
+        const Sixteen resonances[1] = {(Sixteen)resonance};
+        const SeriesResults<Sixteen, 1> out = runSeries(inputs, resonances);
+        for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+            const uint32_t row = i / 2;
+            if (row == 0) {
+                expandInto(pieceRow(bank, kPitchRatioRow, i), i, p.changed[i], placed[i], out.ratio[0]);
+            } else {
+                expandInto(pieceRow(bank, kSinCoefRow[row - 1], i), i, p.changed[i], placed[i], out.sinCoef[0]);
+                expandInto(pieceRow(bank, kCosCoefRow[row - 1], i), i, p.changed[i], placed[i], out.cosCoef[0]);
+            }
+        }
+    } else {
+        // Many lanes changed (the first sample of a run, a chord's attack):
+        // every lane runs, an unchanged one giving the same bits again.
+        for (uint32_t row = 0; row < 3; ++row) {
+            const Sixteen inputs[2] = {p.input[2 * row], p.input[2 * row + 1]};
+            const Sixteen resonances[2] = {p.resonance[2 * row], p.resonance[2 * row + 1]};
+            const SeriesResults<Sixteen, 2> out = runSeries(inputs, resonances);
+            for (uint32_t h = 0; h < 2; ++h) {
+                const uint32_t i = 2 * row + h;
+                if (row == 0) {
+                    storePiece(pieceRow(bank, kPitchRatioRow, i), i, (__m512)out.ratio[h]);
+                } else {
+                    storePiece(pieceRow(bank, kSinCoefRow[row - 1], i), i, (__m512)out.sinCoef[h]);
+                    storePiece(pieceRow(bank, kCosCoefRow[row - 1], i), i, (__m512)out.cosCoef[h]);
+                }
+            }
+        }
+    }
+    // The keys: an unchanged lane's key has its input's bits already.
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+        const uint32_t row = i / 2;
+        storePiece(pieceRow(bank, kSemitoneKeyRow + row, i), i, (__m512)p.input[i]);
+        if (row > 0) storePiece(pieceRow(bank, kResonanceKeyRow + row - 1, i), i, (__m512)p.resonance[i]);
+    }
 }
 
 [[gnu::always_inline]] inline void beginChannels(ChannelBank& channels) {
     startChannelRun<Sixteen>(channels, 0);
     startChannelRun<Octet>(channels, 16);
-    refreshSeries<Sixteen>(channels, sameLanes);
+    refreshSeriesLanes(channels);
 }
 
 void beginAvx512(ChannelBank& channels) { beginChannels(channels); }
