@@ -2,8 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "effects/master.h"
-#include "effects/vocoder.h"
+#include "effects/effects.h"
 #include "synth/channel_record.h"
 #include "synth/send_slots.h"
 
@@ -109,8 +108,9 @@ struct WideKernels {
     void (*begin)(ChannelBank& channels);
     void (*render)(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
                    SendSlot* slots, bool beginNext);
-    // The reverberation stage of the master section, as renderReverb.
-    void (*reverb)(ReverbBank& bank, Reverb& reverb, SendSlot* slots);
+    // The master section as renderMasterSection runs it, the reverberation
+    // from the bank: returns the frame.
+    uint32_t (*master)(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel);
 };
 
 extern const WideKernels kAvx2Kernels;

@@ -58,16 +58,16 @@ void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, Voc
     storeSums(sums, slots);
 }
 
-void reverbAvx2(ReverbBank& bank, Reverb& reverb, SendSlot* slots) {
-    ReverbStage stage = startReverb(bank, reverb, slots);
-    for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
-        renderReverbRun<Octet>(stage, lane, [](const uint8_t* base, auto offsets) {
-            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
-        });
-    }
-    finishReverb(stage, slots);
+uint32_t masterAvx2(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
+    return renderMasterRun(bank, effects, sends, masterLevel, [](ReverbStage& stage) {
+        for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
+            renderReverbRun<Octet>(stage, lane, [](const uint8_t* base, auto offsets) {
+                return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+            });
+        }
+    });
 }
 
 }  // namespace
 
-const WideKernels kAvx2Kernels = {prepareAvx2, beginAvx2, renderAvx2, reverbAvx2};
+const WideKernels kAvx2Kernels = {prepareAvx2, beginAvx2, renderAvx2, masterAvx2};

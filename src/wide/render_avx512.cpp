@@ -186,17 +186,17 @@ void renderAvx512(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, V
     storeSums(sums, slots);
 }
 
-void reverbAvx512(ReverbBank& bank, Reverb& reverb, SendSlot* slots) {
-    ReverbStage stage = startReverb(bank, reverb, slots);
-    renderReverbRun<Sixteen>(stage, 0, [](const uint8_t* base, auto offsets) {
-        return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
+uint32_t masterAvx512(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
+    return renderMasterRun(bank, effects, sends, masterLevel, [](ReverbStage& stage) {
+        renderReverbRun<Sixteen>(stage, 0, [](const uint8_t* base, auto offsets) {
+            return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
+        });
+        renderReverbRun<Octet>(stage, 16, [](const uint8_t* base, auto offsets) {
+            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+        });
     });
-    renderReverbRun<Octet>(stage, 16, [](const uint8_t* base, auto offsets) {
-        return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
-    });
-    finishReverb(stage, slots);
 }
 
 }  // namespace
 
-const WideKernels kAvx512Kernels = {prepareAvx512, beginAvx512, renderAvx512, reverbAvx512};
+const WideKernels kAvx512Kernels = {prepareAvx512, beginAvx512, renderAvx512, masterAvx512};

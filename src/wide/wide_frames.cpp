@@ -30,17 +30,6 @@ void scatterAll(const Banks& banks, Engine& engine) {
     scatterBands(banks.bands, engine.effects.vocoder.buses);
 }
 
-// renderMasterSection with the wide path's reverberation.
-uint32_t renderMaster(Engine& engine, const WideKernels& kernels, ReverbBank& reverb) {
-    Effects& effects = engine.effects;
-    SendSlots& sends = engine.synth.sends;
-    foldSends(sends);
-    renderChorus(effects.chorus, sends);
-    renderEcho(effects.echo, sends);
-    kernels.reverb(reverb, effects.reverb, sends);
-    return packOutput(sends, masterLevel(engine.synth));
-}
-
 }  // namespace
 
 const WideKernels* wideKernelsFor(SimdPath path) {
@@ -79,7 +68,7 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
         // The kernels write every send slot: no need to clear them.
         const float noise = stepNoise(synth);
         k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends, begun);
-        buffer[i] = renderMaster(engine, k, banks.reverb);
+        buffer[i] = k.master(banks.reverb, engine.effects, synth.sends, masterLevel(synth));
         --clock.samplesToNextEvent;
     }
     scatterAll(banks, engine);

@@ -493,4 +493,19 @@ template <class V, class Gather>
     slots[kSendMain].right += stage.sum + pickLanes<2, 3, 0, 1>(stage.sum);
 }
 
+// The master section in one piece: the send slots folded, chorus and echo
+// as the four-wide path runs them, the reverberation by `reverbRuns(stage)`,
+// and the frame.
+template <class ReverbRuns>
+[[gnu::always_inline]] inline uint32_t renderMasterRun(ReverbBank& bank, Effects& effects, SendSlots& sends,
+                                                       float masterLevel, ReverbRuns reverbRuns) {
+    foldSends(sends);
+    chorusSample<InlineDelayLines>(effects.chorus, sends);
+    echoSample<InlineDelayLines>(effects.echo, sends);
+    ReverbStage stage = startReverb(bank, effects.reverb, sends);
+    reverbRuns(stage);
+    finishReverb(stage, sends);
+    return packOutput(sends, masterLevel);
+}
+
 }  // namespace
