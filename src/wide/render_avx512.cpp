@@ -117,19 +117,28 @@ void refreshSeriesLanes(ChannelBank& bank) {
     if (total == 0) return;
     if (total <= 16) {
         // The changed lanes of piece i go to lanes first .. first + counts[i] - 1.
-        __m512 input = _mm512_setzero_ps();
-        __m512 resonance = _mm512_setzero_ps();
+        // Each piece is placed into a register of zeros on its own and the
+        // six are put together by their bits (no lane is in two of them):
+        // a tree of ors instead of a chain of six expansions.
         __mmask16 placed[kSeriesPieces];
+        __m512i inputs16[kSeriesPieces];
+        __m512i resonances16[kSeriesPieces];
         uint32_t first = 0;
         for (uint32_t i = 0; i < kSeriesPieces; ++i) {
             placed[i] = static_cast<__mmask16>(((1u << counts[i]) - 1u) << first);
-            input = _mm512_mask_expand_ps(input, placed[i], _mm512_maskz_compress_ps(p.changed[i], (__m512)p.input[i]));
-            resonance = _mm512_mask_expand_ps(resonance, placed[i],
-                                              _mm512_maskz_compress_ps(p.changed[i], (__m512)p.resonance[i]));
+            inputs16[i] = (__m512i)_mm512_maskz_expand_ps(placed[i], _mm512_maskz_compress_ps(p.changed[i], (__m512)p.input[i]));
+            // The pitch's resonance is zero: nothing to place.
+            resonances16[i] = i < 2 ? _mm512_setzero_si512()
+                                    : (__m512i)_mm512_maskz_expand_ps(
+                                          placed[i], _mm512_maskz_compress_ps(p.changed[i], (__m512)p.resonance[i]));
             first += counts[i];
         }
-        const Sixteen inputs[1] = {(Sixteen)input};
-        const Sixteen resonances[1] = {(Sixteen)resonance};
+        const auto together = [](const __m512i (&v)[kSeriesPieces]) {
+            return (Sixteen)_mm512_or_si512(_mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3])),
+                                            _mm512_or_si512(v[4], v[5]));
+        };
+        const Sixteen inputs[1] = {together(inputs16)};
+        const Sixteen resonances[1] = {together(resonances16)};
         const SeriesResults<Sixteen, 1> out = runSeries(inputs, resonances);
         for (uint32_t i = 0; i < kSeriesPieces; ++i) {
             const uint32_t row = i / 2;
