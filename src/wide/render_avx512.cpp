@@ -101,12 +101,11 @@ struct SeriesPieces {
     return p;
 }
 
-// Writes the lanes `changed` of a result row with `result`'s lanes `from`,
-// in order; the row's other lanes keep what they hold.
-[[gnu::always_inline]] inline void expandInto(float* at, uint32_t piece, __mmask16 changed, __mmask16 from,
-                                              Sixteen result) {
-    const __m512 packed = _mm512_maskz_compress_ps(from, (__m512)result);
-    storePiece(at, piece, _mm512_mask_expand_ps(loadPiece(at, piece), changed, packed));
+// Writes the lanes `changed` of a result row with `result`'s lanes that
+// `from` names; the row's other lanes keep what they hold.
+[[gnu::always_inline]] inline void permuteInto(float* at, uint32_t piece, __mmask16 changed, __m512i from,
+                                               Sixteen result) {
+    storePiece(at, piece, _mm512_mask_permutexvar_ps(loadPiece(at, piece), changed, from, (__m512)result));
 }
 
 void refreshSeriesLanes(ChannelBank& bank) {
@@ -116,21 +115,27 @@ void refreshSeriesLanes(ChannelBank& bank) {
     for (uint32_t i = 0; i < kSeriesPieces; ++i) total += counts[i] = static_cast<uint32_t>(__builtin_popcount(p.changed[i]));
     if (total == 0) return;
     if (total <= 16) {
-        // The changed lanes of piece i go to lanes first .. first + counts[i] - 1.
-        // Each piece is placed into a register of zeros on its own and the
-        // six are put together by their bits (no lane is in two of them):
-        // a tree of ors instead of a chain of six expansions.
-        __mmask16 placed[kSeriesPieces];
+        // The changed lanes of piece i go to lanes first .. first + counts[i] - 1
+        // of one register, by permutations whose indices come from the
+        // masks alone (compressions and expansions are slow; a permutation
+        // costs what a multiplication does). Each piece is placed into zeros
+        // on its own and the six are joined by their bits (no lane is in two).
+        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        __m512i back[kSeriesPieces];  // lane k of a row: the lane of the results it takes
         __m512i inputs16[kSeriesPieces];
         __m512i resonances16[kSeriesPieces];
         uint32_t first = 0;
         for (uint32_t i = 0; i < kSeriesPieces; ++i) {
-            placed[i] = static_cast<__mmask16>(((1u << counts[i]) - 1u) << first);
-            inputs16[i] = (__m512i)_mm512_maskz_expand_ps(placed[i], _mm512_maskz_compress_ps(p.changed[i], (__m512)p.input[i]));
+            const __mmask16 placed = static_cast<__mmask16>(((1u << counts[i]) - 1u) << first);
+            const __m512i start = _mm512_set1_epi32(static_cast<int32_t>(first));
+            // Lane first + j takes the piece's j-th changed lane.
+            const __m512i from = _mm512_permutexvar_epi32(_mm512_sub_epi32(lanes, start),
+                                                          _mm512_maskz_compress_epi32(p.changed[i], lanes));
+            inputs16[i] = (__m512i)_mm512_maskz_permutexvar_ps(placed, from, (__m512)p.input[i]);
             // The pitch's resonance is zero: nothing to place.
             resonances16[i] = i < 2 ? _mm512_setzero_si512()
-                                    : (__m512i)_mm512_maskz_expand_ps(
-                                          placed[i], _mm512_maskz_compress_ps(p.changed[i], (__m512)p.resonance[i]));
+                                    : (__m512i)_mm512_maskz_permutexvar_ps(placed, from, (__m512)p.resonance[i]);
+            back[i] = _mm512_maskz_expand_epi32(p.changed[i], _mm512_add_epi32(lanes, start));
             first += counts[i];
         }
         const auto together = [](const __m512i (&v)[kSeriesPieces]) {
@@ -143,10 +148,10 @@ void refreshSeriesLanes(ChannelBank& bank) {
         for (uint32_t i = 0; i < kSeriesPieces; ++i) {
             const uint32_t row = i / 2;
             if (row == 0) {
-                expandInto(pieceRow(bank, kPitchRatioRow, i), i, p.changed[i], placed[i], out.ratio[0]);
+                permuteInto(pieceRow(bank, kPitchRatioRow, i), i, p.changed[i], back[i], out.ratio[0]);
             } else {
-                expandInto(pieceRow(bank, kSinCoefRow[row - 1], i), i, p.changed[i], placed[i], out.sinCoef[0]);
-                expandInto(pieceRow(bank, kCosCoefRow[row - 1], i), i, p.changed[i], placed[i], out.cosCoef[0]);
+                permuteInto(pieceRow(bank, kSinCoefRow[row - 1], i), i, p.changed[i], back[i], out.sinCoef[0]);
+                permuteInto(pieceRow(bank, kCosCoefRow[row - 1], i), i, p.changed[i], back[i], out.cosCoef[0]);
             }
         }
     } else {
