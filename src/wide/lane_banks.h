@@ -92,25 +92,11 @@ void scatterBands(const BandBank& bank, VocoderBus* buses);
 void gatherReverb(const Reverb& reverb, ReverbBank& bank);
 void scatterReverb(const ReverbBank& bank, Reverb& reverb);
 
-// The per-sample kernels of one wide path. prepare takes the send levels
-// into the banks' tables once the banks were gathered. A sample of the
-// channels is begun (LFO, envelopes, glide and the frequency series) before
-// it is rendered. render finishes every channel lane (then the tone
-// channel's filter output goes to its record and the vocoder's shared values
-// are prepared from it), then, when `beginNext`, begins the channels' next
-// sample, and then runs every band lane; it leaves the send slots as the
-// four-wide path does: channel 0 to 5, then bus A's band groups 0 to 3, then
-// bus B's, added in that order. Beginning the next sample there, where
-// nothing reads what it writes, lets the processor run its long chains of
-// series while the bands and the master section of this sample go on.
+// A wide path: fillBuffer's loop (renderFramesWide) compiled for its
+// instruction set, its per-sample kernels inline.
+struct Engine;
 struct WideKernels {
-    void (*prepare)(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone);
-    void (*begin)(ChannelBank& channels);
-    void (*render)(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                   SendSlot* slots, bool beginNext);
-    // The master section as renderMasterSection runs it, the reverberation
-    // from the bank: returns the frame.
-    uint32_t (*master)(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel);
+    void (*renderFrames)(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&));
 };
 
 extern const WideKernels kAvx2Kernels;

@@ -23,6 +23,7 @@ template <int k>
 }  // namespace
 
 #include "wide/wide_render.h"
+#include "wide/wide_loop.h"
 
 namespace {
 
@@ -37,18 +38,12 @@ uint32_t sameLanes(const float* a, const float* b) {
     return mask;
 }
 
-void prepareAvx2(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone) {
-    prepareSendLevels(channels, bands, tone);
-}
-
 [[gnu::always_inline]] inline void beginChannels(ChannelBank& channels) {
     for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) startChannelRun<Octet>(channels, lane);
     refreshSeries<Octet>(channels, sameLanes);
 }
 
-void beginAvx2(ChannelBank& channels) { beginChannels(channels); }
-
-void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+[[gnu::always_inline]] inline void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
                 SendSlot* slots, bool beginNext) {
     Sums sums{};
     for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
@@ -58,7 +53,7 @@ void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, Voc
     storeSums(sums, slots);
 }
 
-uint32_t masterAvx2(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
+[[gnu::always_inline]] inline uint32_t masterAvx2(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
     return renderMasterRun(bank, effects, sends, masterLevel, [](ReverbStage& stage) {
         for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
             renderReverbRun<Octet>(stage, lane, [](const uint8_t* base, auto offsets) {
@@ -68,6 +63,21 @@ uint32_t masterAvx2(ReverbBank& bank, Effects& effects, SendSlots& sends, float 
     });
 }
 
+struct Avx2Path {
+    static void begin(ChannelBank& channels) { beginChannels(channels); }
+    static void render(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+                       SendSlot* slots, bool beginNext) {
+        renderAvx2(channels, bands, tone, shared, noise, slots, beginNext);
+    }
+    static uint32_t master(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
+        return masterAvx2(bank, effects, sends, masterLevel);
+    }
+};
+
+void renderFramesAvx2(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&)) {
+    renderFramesOn<Avx2Path>(engine, buffer, frames, runScheduler);
+}
+
 }  // namespace
 
-const WideKernels kAvx2Kernels = {prepareAvx2, beginAvx2, renderAvx2, masterAvx2};
+const WideKernels kAvx2Kernels = {renderFramesAvx2};

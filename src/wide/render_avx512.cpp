@@ -41,12 +41,9 @@ template <int k>
 }  // namespace
 
 #include "wide/wide_render.h"
+#include "wide/wide_loop.h"
 
 namespace {
-
-void prepareAvx512(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone) {
-    prepareSendLevels(channels, bands, tone);
-}
 
 // The series stage lane by lane: the rows' lanes whose inputs changed are
 // compressed side by side into one register (they are at most 16 in nearly
@@ -186,9 +183,7 @@ void refreshSeriesLanes(ChannelBank& bank) {
     refreshSeriesLanes(channels);
 }
 
-void beginAvx512(ChannelBank& channels) { beginChannels(channels); }
-
-void renderAvx512(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+[[gnu::always_inline]] inline void renderAvx512(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
                   SendSlot* slots, bool beginNext) {
     Sums sums{};
     finishChannelRun<Sixteen>(channels, 0, noise, sums);
@@ -200,7 +195,7 @@ void renderAvx512(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, V
     storeSums(sums, slots);
 }
 
-uint32_t masterAvx512(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
+[[gnu::always_inline]] inline uint32_t masterAvx512(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
     return renderMasterRun(bank, effects, sends, masterLevel, [](ReverbStage& stage) {
         renderReverbRun<Sixteen>(stage, 0, [](const uint8_t* base, auto offsets) {
             return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
@@ -211,6 +206,21 @@ uint32_t masterAvx512(ReverbBank& bank, Effects& effects, SendSlots& sends, floa
     });
 }
 
+struct Avx512Path {
+    static void begin(ChannelBank& channels) { beginChannels(channels); }
+    static void render(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+                       SendSlot* slots, bool beginNext) {
+        renderAvx512(channels, bands, tone, shared, noise, slots, beginNext);
+    }
+    static uint32_t master(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
+        return masterAvx512(bank, effects, sends, masterLevel);
+    }
+};
+
+void renderFramesAvx512(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&)) {
+    renderFramesOn<Avx512Path>(engine, buffer, frames, runScheduler);
+}
+
 }  // namespace
 
-const WideKernels kAvx512Kernels = {prepareAvx512, beginAvx512, renderAvx512, masterAvx512};
+const WideKernels kAvx512Kernels = {renderFramesAvx512};
