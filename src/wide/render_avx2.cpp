@@ -60,17 +60,15 @@ uint32_t sameLanes(const float* a, const float* b) {
                 return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
             });
         }
-    });
+    }, [] {}, [] {});
 }
 
 struct Avx2Path {
     static void begin(ChannelBank& channels) { beginChannels(channels); }
-    static void render(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                       SendSlot* slots, bool beginNext) {
-        renderAvx2(channels, bands, tone, shared, noise, slots, beginNext);
-    }
-    static uint32_t master(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
-        return masterAvx2(bank, effects, sends, masterLevel);
+    static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
+                          float masterLevel, bool beginNext) {
+        renderAvx2(banks.channels, banks.bands, tone, effects.vocoder.shared, noise, sends, beginNext);
+        return masterAvx2(banks.reverb, effects, sends, masterLevel);
     }
 };
 

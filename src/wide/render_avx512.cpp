@@ -105,12 +105,36 @@ struct SeriesPieces {
     storePiece(at, piece, _mm512_mask_permutexvar_ps(loadPiece(at, piece), changed, from, (__m512)result));
 }
 
-void refreshSeriesLanes(ChannelBank& bank) {
+// A sample's series in progress. Its chain of 16 terms is long: run in
+// stages between the bands and the master section of the sample before, it
+// leaves the processor other work to do while each stage waits.
+struct SeriesRun {
+    bool staged;  // the changed lanes wait in `x` for the stages below
+    __mmask16 changed[kSeriesPieces];
+    __m512i back[kSeriesPieces];  // lane k of a row: the lane of the results it takes
+    Sixteen x;
+    Sixteen resonance;
+    Sixteen ratio;
+    Sixteen power;  // x to the power of the next term
+};
+
+// Finds the changed lanes and, when they are at most 16, compresses them
+// into one register for the stages; with more (the first sample of a run, a
+// chord's attack) every lane runs at once, an unchanged one giving the same
+// bits again.
+void startSeries(ChannelBank& bank, SeriesRun& run) {
+    run.staged = false;
     const SeriesPieces p = changedPieces(bank);
     uint32_t counts[kSeriesPieces];
     uint32_t total = 0;
     for (uint32_t i = 0; i < kSeriesPieces; ++i) total += counts[i] = static_cast<uint32_t>(__builtin_popcount(p.changed[i]));
     if (total == 0) return;
+    // The keys: an unchanged lane's key has its input's bits already.
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+        const uint32_t row = i / 2;
+        storePiece(pieceRow(bank, kSemitoneKeyRow + row, i), i, (__m512)p.input[i]);
+        if (row > 0) storePiece(pieceRow(bank, kResonanceKeyRow + row - 1, i), i, (__m512)p.resonance[i]);
+    }
     if (total <= 16) {
         // The changed lanes of piece i go to lanes first .. first + counts[i] - 1
         // of one register, by permutations whose indices come from the
@@ -118,7 +142,6 @@ void refreshSeriesLanes(ChannelBank& bank) {
         // costs what a multiplication does). Each piece is placed into zeros
         // on its own and the six are joined by their bits (no lane is in two).
         const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        __m512i back[kSeriesPieces];  // lane k of a row: the lane of the results it takes
         __m512i inputs16[kSeriesPieces];
         __m512i resonances16[kSeriesPieces];
         uint32_t first = 0;
@@ -132,88 +155,114 @@ void refreshSeriesLanes(ChannelBank& bank) {
             // The pitch's resonance is zero: nothing to place.
             resonances16[i] = i < 2 ? _mm512_setzero_si512()
                                     : (__m512i)_mm512_maskz_permutexvar_ps(placed, from, (__m512)p.resonance[i]);
-            back[i] = _mm512_maskz_expand_epi32(p.changed[i], _mm512_add_epi32(lanes, start));
+            run.back[i] = _mm512_maskz_expand_epi32(p.changed[i], _mm512_add_epi32(lanes, start));
+            run.changed[i] = p.changed[i];
             first += counts[i];
         }
         const auto together = [](const __m512i (&v)[kSeriesPieces]) {
             return (Sixteen)_mm512_or_si512(_mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3])),
                                             _mm512_or_si512(v[4], v[5]));
         };
-        const Sixteen inputs[1] = {together(inputs16)};
-        const Sixteen resonances[1] = {together(resonances16)};
-        const SeriesResults<Sixteen, 1> out = runSeries(inputs, resonances);
-        for (uint32_t i = 0; i < kSeriesPieces; ++i) {
-            const uint32_t row = i / 2;
+        run.staged = true;
+        run.x = together(inputs16);
+        run.resonance = together(resonances16);
+        // The start of semitoneRatios.
+        run.ratio = broadcast<Sixteen>(1.0f);
+        run.power = run.x;
+        return;
+    }
+    for (uint32_t row = 0; row < 3; ++row) {
+        const Sixteen inputs[2] = {p.input[2 * row], p.input[2 * row + 1]};
+        const Sixteen resonances[2] = {p.resonance[2 * row], p.resonance[2 * row + 1]};
+        const SeriesResults<Sixteen, 2> out = runSeries(inputs, resonances);
+        for (uint32_t h = 0; h < 2; ++h) {
+            const uint32_t i = 2 * row + h;
             if (row == 0) {
-                permuteInto(pieceRow(bank, kPitchRatioRow, i), i, p.changed[i], back[i], out.ratio[0]);
+                storePiece(pieceRow(bank, kPitchRatioRow, i), i, (__m512)out.ratio[h]);
             } else {
-                permuteInto(pieceRow(bank, kSinCoefRow[row - 1], i), i, p.changed[i], back[i], out.sinCoef[0]);
-                permuteInto(pieceRow(bank, kCosCoefRow[row - 1], i), i, p.changed[i], back[i], out.cosCoef[0]);
-            }
-        }
-    } else {
-        // Many lanes changed (the first sample of a run, a chord's attack):
-        // every lane runs, an unchanged one giving the same bits again.
-        for (uint32_t row = 0; row < 3; ++row) {
-            const Sixteen inputs[2] = {p.input[2 * row], p.input[2 * row + 1]};
-            const Sixteen resonances[2] = {p.resonance[2 * row], p.resonance[2 * row + 1]};
-            const SeriesResults<Sixteen, 2> out = runSeries(inputs, resonances);
-            for (uint32_t h = 0; h < 2; ++h) {
-                const uint32_t i = 2 * row + h;
-                if (row == 0) {
-                    storePiece(pieceRow(bank, kPitchRatioRow, i), i, (__m512)out.ratio[h]);
-                } else {
-                    storePiece(pieceRow(bank, kSinCoefRow[row - 1], i), i, (__m512)out.sinCoef[h]);
-                    storePiece(pieceRow(bank, kCosCoefRow[row - 1], i), i, (__m512)out.cosCoef[h]);
-                }
+                storePiece(pieceRow(bank, kSinCoefRow[row - 1], i), i, (__m512)out.sinCoef[h]);
+                storePiece(pieceRow(bank, kCosCoefRow[row - 1], i), i, (__m512)out.cosCoef[h]);
             }
         }
     }
-    // The keys: an unchanged lane's key has its input's bits already.
+}
+
+// Terms `from` to `to` - 1 of semitoneRatios, in its order.
+[[gnu::always_inline]] inline void seriesTerms(SeriesRun& run, uint32_t from, uint32_t to) {
+    if (!run.staged) return;
+    for (uint32_t k = from; k < to; ++k) {
+        run.ratio = run.ratio + kSemitoneSeries[k] * run.power;
+        run.power = run.power * run.x;
+    }
+}
+
+// The rest of runSeries, and the results into their rows.
+[[gnu::always_inline]] inline void finishSeries(ChannelBank& bank, const SeriesRun& run) {
+    if (!run.staged) return;
+    const Sixteen angle = run.ratio * kBaseAngle;
+    const Sixteen radius = binomialPower(run.resonance, angle);
+    const Pair<Sixteen> sc = sinCos(angle);
+    const Sixteen sn = sc.first * radius;
+    const Sixteen cs = sc.second * radius;
     for (uint32_t i = 0; i < kSeriesPieces; ++i) {
         const uint32_t row = i / 2;
-        storePiece(pieceRow(bank, kSemitoneKeyRow + row, i), i, (__m512)p.input[i]);
-        if (row > 0) storePiece(pieceRow(bank, kResonanceKeyRow + row - 1, i), i, (__m512)p.resonance[i]);
+        if (row == 0) {
+            permuteInto(pieceRow(bank, kPitchRatioRow, i), i, run.changed[i], run.back[i], run.ratio);
+        } else {
+            permuteInto(pieceRow(bank, kSinCoefRow[row - 1], i), i, run.changed[i], run.back[i], sn);
+            permuteInto(pieceRow(bank, kCosCoefRow[row - 1], i), i, run.changed[i], run.back[i], cs);
+        }
     }
 }
 
-[[gnu::always_inline]] inline void beginChannels(ChannelBank& channels) {
+[[gnu::always_inline]] inline void startChannels(ChannelBank& channels) {
     startChannelRun<Sixteen>(channels, 0);
     startChannelRun<Octet>(channels, 16);
-    refreshSeriesLanes(channels);
-}
-
-[[gnu::always_inline]] inline void renderAvx512(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                  SendSlot* slots, bool beginNext) {
-    Sums sums{};
-    finishChannelRun<Sixteen>(channels, 0, noise, sums);
-    finishChannelRun<Octet>(channels, 16, noise, sums);
-    prepareTone(channels, tone, shared);
-    if (beginNext) beginChannels(channels);
-    renderBandRun<Sixteen>(bands, 0, shared, noise, sums);
-    renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
-    storeSums(sums, slots);
-}
-
-[[gnu::always_inline]] inline uint32_t masterAvx512(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
-    return renderMasterRun(bank, effects, sends, masterLevel, [](ReverbStage& stage) {
-        renderReverbRun<Sixteen>(stage, 0, [](const uint8_t* base, auto offsets) {
-            return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
-        });
-        renderReverbRun<Octet>(stage, 16, [](const uint8_t* base, auto offsets) {
-            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
-        });
-    });
 }
 
 struct Avx512Path {
-    static void begin(ChannelBank& channels) { beginChannels(channels); }
-    static void render(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                       SendSlot* slots, bool beginNext) {
-        renderAvx512(channels, bands, tone, shared, noise, slots, beginNext);
+    static void begin(ChannelBank& channels) {
+        startChannels(channels);
+        SeriesRun run;
+        startSeries(channels, run);
+        seriesTerms(run, 0, 16);
+        finishSeries(channels, run);
     }
-    static uint32_t master(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
-        return masterAvx512(bank, effects, sends, masterLevel);
+
+    // The next sample's series run in four stages between the bands and the
+    // master section.
+    static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
+                          float masterLevel, bool beginNext) {
+        ChannelBank& channels = banks.channels;
+        BandBank& bands = banks.bands;
+        VocoderShared& shared = effects.vocoder.shared;
+        Sums sums{};
+        finishChannelRun<Sixteen>(channels, 0, noise, sums);
+        finishChannelRun<Octet>(channels, 16, noise, sums);
+        prepareTone(channels, tone, shared);
+        SeriesRun run;
+        run.staged = false;
+        if (beginNext) {
+            startChannels(channels);
+            startSeries(channels, run);
+        }
+        seriesTerms(run, 0, 4);
+        renderBandRun<Sixteen>(bands, 0, shared, noise, sums);
+        seriesTerms(run, 4, 8);
+        renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
+        seriesTerms(run, 8, 12);
+        storeSums(sums, sends);
+        return renderMasterRun(
+            banks.reverb, effects, sends, masterLevel,
+            [](ReverbStage& stage) {
+                renderReverbRun<Sixteen>(stage, 0, [](const uint8_t* base, auto offsets) {
+                    return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
+                });
+                renderReverbRun<Octet>(stage, 16, [](const uint8_t* base, auto offsets) {
+                    return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+                });
+            },
+            [&] { seriesTerms(run, 12, 16); }, [&] { finishSeries(channels, run); });
     }
 };
 

@@ -17,18 +17,16 @@ struct Banks {
 // `Path` holds the per-sample kernels of one instruction set:
 //   begin(channels): begins the channels' sample (LFO, envelopes, glide
 //     and the frequency series);
-//   render(channels, bands, tone, shared, noise, slots, beginNext): finishes
-//     every channel lane (then the tone channel's filter output goes to its
-//     record and the vocoder's shared values are prepared from it) and runs
-//     every band lane, leaving the send slots as the four-wide path does:
+//   frame(banks, tone, effects, noise, sends, masterLevel, beginNext):
+//     finishes every channel lane (then the tone channel's filter output goes
+//     to its record and the vocoder's shared values are prepared from it) and
+//     runs every band lane, leaving the send slots as the four-wide path does:
 //     channel 0 to 5, then bus A's band groups 0 to 3, then bus B's, added in
-//     that order. After the channels, when `beginNext`, it begins the next
-//     sample: nothing this sample still reads is written by that, and the
-//     processor runs the long chains of its series while the bands and the
-//     master section of this sample go on;
-//   master(reverbBank, effects, sends, masterLevel): the master section as
-//     renderMasterSection runs it, the reverberation from the bank; returns
-//     the frame.
+//     that order; then the master section as renderMasterSection runs it, the
+//     reverberation from the bank; returns the frame. After the channels,
+//     when `beginNext`, it begins the next sample: nothing this sample still
+//     reads is written by that, and the processor runs the long chains of
+//     its series while the bands and the master section of this sample go on.
 [[gnu::always_inline]] inline void gatherAll(const Engine& engine, Banks& banks) {
     gatherChannels(engine.synth.channels, banks.channels);
     gatherBands(engine.effects.vocoder.buses, banks.bands);
@@ -43,7 +41,6 @@ struct Banks {
 template <class Path>
 void renderFramesOn(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&)) {
     Synth& synth = engine.synth;
-    Vocoder& vocoder = engine.effects.vocoder;
     ChannelRecord& toneChannel = synth.channels[kVocoderToneChannel];
     Clock& clock = engine.sequencer.clock;
     Banks banks;
@@ -65,8 +62,7 @@ void renderFramesOn(Engine& engine, uint32_t* buffer, uint32_t frames, void (*ru
         begun = clock.samplesToNextEvent > 1 && i + 1 < frames;
         // The kernels write every send slot: no need to clear them.
         const float noise = stepNoise(synth);
-        Path::render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends, begun);
-        buffer[i] = Path::master(banks.reverb, engine.effects, synth.sends, masterLevel(synth));
+        buffer[i] = Path::frame(banks, toneChannel, engine.effects, noise, synth.sends, masterLevel(synth), begun);
         --clock.samplesToNextEvent;
     }
     scatterAll(banks, engine);

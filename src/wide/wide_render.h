@@ -495,13 +495,17 @@ template <class V, class Gather>
 
 // The master section in one piece: the send slots folded, chorus and echo
 // as the four-wide path runs them, the reverberation by `reverbRuns(stage)`,
-// and the frame.
-template <class ReverbRuns>
+// and the frame. `afterChorus()` and `afterEcho()` run there: a path puts
+// other work of its own between the stages.
+template <class ReverbRuns, class AfterChorus, class AfterEcho>
 [[gnu::always_inline]] inline uint32_t renderMasterRun(ReverbBank& bank, Effects& effects, SendSlots& sends,
-                                                       float masterLevel, ReverbRuns reverbRuns) {
+                                                       float masterLevel, ReverbRuns reverbRuns,
+                                                       AfterChorus afterChorus, AfterEcho afterEcho) {
     foldSends(sends);
     chorusSample<InlineDelayLines>(effects.chorus, sends);
+    afterChorus();
     echoSample<InlineDelayLines>(effects.echo, sends);
+    afterEcho();
     ReverbStage stage = startReverb(bank, effects.reverb, sends);
     reverbRuns(stage);
     finishReverb(stage, sends);
