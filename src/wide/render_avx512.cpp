@@ -246,23 +246,24 @@ struct Avx512Path {
             startChannels(channels);
             startSeries(channels, run);
         }
-        seriesTerms(run, 0, 4);
+        seriesTerms(run, 0, 3);
         renderBandRun<Sixteen>(bands, 0, shared, noise, sums);
-        seriesTerms(run, 4, 8);
+        seriesTerms(run, 3, 6);
         renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
-        seriesTerms(run, 8, 12);
+        seriesTerms(run, 6, 9);
         storeSums(sums, sends);
         return renderMasterRun(
             banks.reverb, effects, sends, masterLevel,
-            [](ReverbStage& stage) {
+            [&](ReverbStage& stage) {
                 renderReverbRun<Sixteen>(stage, 0, [](const uint8_t* base, auto offsets) {
                     return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
                 });
                 renderReverbRun<Octet>(stage, 16, [](const uint8_t* base, auto offsets) {
                     return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
                 });
+                finishSeries(channels, run);
             },
-            [&] { seriesTerms(run, 12, 16); }, [&] { finishSeries(channels, run); });
+            [&] { seriesTerms(run, 9, 13); }, [&] { seriesTerms(run, 13, 16); });
     }
 };
 
