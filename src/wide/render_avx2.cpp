@@ -54,13 +54,13 @@ uint32_t sameLanes(const float* a, const float* b) {
 }
 
 [[gnu::always_inline]] inline uint32_t masterAvx2(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
-    return renderMasterRun(bank, effects, sends, masterLevel, [](ReverbStage& stage) {
-        for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
-            renderReverbRun<Octet>(stage, lane, [](const uint8_t* base, auto offsets) {
-                return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
-            });
-        }
-    }, [] {}, [] {});
+    ReverbStage reverb = startReverb(bank, effects.reverb);
+    for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
+        renderReverbRun<Octet>(reverb, lane, [](const uint8_t* base, auto offsets) {
+            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+        });
+    }
+    return renderMasterRun(reverb, effects, sends, masterLevel, [] {}, [] {}, [] {});
 }
 
 struct Avx2Path {

@@ -247,23 +247,22 @@ struct Avx512Path {
             startSeries(channels, run);
         }
         seriesTerms(run, 0, 3);
+        // The reverberation's combs, which this sample's sends do not reach.
+        ReverbStage reverb = startReverb(banks.reverb, effects.reverb);
+        renderReverbRun<Sixteen>(reverb, 0, [](const uint8_t* base, auto offsets) {
+            return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
+        });
+        renderReverbRun<Octet>(reverb, 16, [](const uint8_t* base, auto offsets) {
+            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+        });
         renderBandRun<Sixteen>(bands, 0, shared, noise, sums);
         seriesTerms(run, 3, 6);
         renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
         seriesTerms(run, 6, 9);
         storeSums(sums, sends);
         return renderMasterRun(
-            banks.reverb, effects, sends, masterLevel,
-            [&](ReverbStage& stage) {
-                renderReverbRun<Sixteen>(stage, 0, [](const uint8_t* base, auto offsets) {
-                    return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
-                });
-                renderReverbRun<Octet>(stage, 16, [](const uint8_t* base, auto offsets) {
-                    return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
-                });
-                finishSeries(channels, run);
-            },
-            [&] { seriesTerms(run, 9, 13); }, [&] { seriesTerms(run, 13, 16); });
+            reverb, effects, sends, masterLevel, [&] { seriesTerms(run, 9, 13); }, [&] { seriesTerms(run, 13, 16); },
+            [&] { finishSeries(channels, run); });
     }
 };
 

@@ -441,13 +441,14 @@ template <class V>
 
 // The six units as renderReverb runs them, a run of lanes at a time: every
 // tap is read before its unit's row is written, each unit reads and writes
-// only its own line, and the combs are summed in unit order.
+// only its own line, and the combs are summed in unit order. The combs do
+// not depend on this sample's sends: a path works them out early, and adds
+// the reverberation send to them when it is known.
 struct ReverbStage {
     ReverbBank& bank;
     Reverb& reverb;
     const uint8_t* base;  // the first unit's storage; the others follow it
     uint32_t writeOffset;
-    Quad fed;  // the reverberation send
     Quad sum;
     bool olderIsLastNewer;
 };
@@ -472,43 +473,45 @@ template <class V, class Gather>
     const V highPassed = input - highpass;
     V& lowpass = row(bank.lowpass);
     lowpass = (highPassed - lowpass) * row(bank.lowpassCoefficient) + lowpass;
-    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
-        const Quad comb = quadAt(lowpass, k);
-        stage.sum = stage.sum + comb;
-        DelayLine& line = stage.reverb.units[lane / 4 + k].line;
-        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = comb + stage.fed;
-        line.writeOffset = (stage.writeOffset - 16u) & line.byteMask;
-    }
+    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) stage.sum = stage.sum + quadAt(lowpass, k);
 }
 
-[[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb, const SendSlot* slots) {
+[[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb) {
     const bool olderIsLastNewer = bank.olderIsLastNewer && bank.lastNewerKept;
     bank.lastNewerKept = true;
-    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset,
-                       slots[kSendReverb].right, Quad{}, olderIsLastNewer};
+    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset, Quad{},
+                       olderIsLastNewer};
 }
 
-// Elements 0 and 2 return to the right, 1 and 3 to the left.
+// Each unit's comb and the reverberation send go to its line; elements 0
+// and 2 of the sum return to the right, 1 and 3 to the left.
 [[gnu::always_inline]] inline void finishReverb(const ReverbStage& stage, SendSlot* slots) {
+    const Quad fed = slots[kSendReverb].right;
+    for (uint32_t u = 0; u < kReverbUnits; ++u) {
+        const Quad comb = *reinterpret_cast<const Quad*>(&stage.bank.lowpass[4 * u]);
+        DelayLine& line = stage.reverb.units[u].line;
+        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = comb + fed;
+        line.writeOffset = (stage.writeOffset - 16u) & line.byteMask;
+    }
     slots[kSendMain].right += stage.sum + pickLanes<2, 3, 0, 1>(stage.sum);
 }
 
-// The master section in one piece: the send slots folded, chorus and echo
-// as the four-wide path runs them, the reverberation by `reverbRuns(stage)`,
-// and the frame. `afterChorus()` and `afterEcho()` run there: a path puts
+// The master section in one piece, the combs of the reverberation worked out
+// in `reverb` already: the send slots folded, chorus and echo as the
+// four-wide path runs them, the reverberation's end, and the frame.
+// `afterChorus()`, `afterEcho()` and `afterReverb()` run there: a path puts
 // other work of its own between the stages.
-template <class ReverbRuns, class AfterChorus, class AfterEcho>
-[[gnu::always_inline]] inline uint32_t renderMasterRun(ReverbBank& bank, Effects& effects, SendSlots& sends,
-                                                       float masterLevel, ReverbRuns reverbRuns,
-                                                       AfterChorus afterChorus, AfterEcho afterEcho) {
+template <class AfterChorus, class AfterEcho, class AfterReverb>
+[[gnu::always_inline]] inline uint32_t renderMasterRun(const ReverbStage& reverb, Effects& effects, SendSlots& sends,
+                                                       float masterLevel, AfterChorus afterChorus, AfterEcho afterEcho,
+                                                       AfterReverb afterReverb) {
     foldSends(sends);
     chorusSample<InlineDelayLines>(effects.chorus, sends);
     afterChorus();
     echoSample<InlineDelayLines>(effects.echo, sends);
     afterEcho();
-    ReverbStage stage = startReverb(bank, effects.reverb, sends);
-    reverbRuns(stage);
-    finishReverb(stage, sends);
+    finishReverb(reverb, sends);
+    afterReverb();
     return packOutput(sends, masterLevel);
 }
 
