@@ -5,6 +5,7 @@
 
 // GCC 12's AVX-512 intrinsics start from an undefined register and warn about it.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "wide/lane_banks.h"
 #include "wide/octet.h"
@@ -46,10 +47,10 @@ template <int k>
 namespace {
 
 // The series stage lane by lane: the rows' lanes whose inputs changed are
-// compressed side by side into one register (they are at most 16 in nearly
-// every sample), run through the series together and expanded back into
-// their rows, without a branch on which lanes they are. The rows are taken
-// as six pieces, the first 16 and the last 8 lanes of each of the three.
+// moved side by side into one register (they are at most 16 in nearly every
+// sample), run through the series together and moved back into their rows,
+// without a branch on which lanes they are. The rows are taken as six
+// pieces, the first 16 and the last 8 lanes of each of the three.
 constexpr uint32_t kSeriesPieces = 6;
 
 struct SeriesPieces {
@@ -118,8 +119,8 @@ struct SeriesRun {
     Sixteen power;  // x to the power of the next term
 };
 
-// Finds the changed lanes and, when they are at most 16, compresses them
-// into one register for the stages; with more (the first sample of a run, a
+// Finds the changed lanes and, when they are at most 16, moves them into
+// one register for the stages; with more (the first sample of a run, a
 // chord's attack) every lane runs at once, an unchanged one giving the same
 // bits again.
 void startSeries(ChannelBank& bank, SeriesRun& run) {
@@ -229,8 +230,8 @@ struct Avx512Path {
         finishSeries(channels, run);
     }
 
-    // The next sample's series run in four stages between the bands and the
-    // master section.
+    // The next sample's series run in stages spread over this sample: among
+    // the reverberation's combs, the bands and the master section.
     static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
                           float masterLevel, bool beginNext) {
         ChannelBank& channels = banks.channels;
