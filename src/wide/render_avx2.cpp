@@ -60,6 +60,7 @@ uint32_t sameLanes(const float* a, const float* b) {
             return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
         });
     }
+    foldSends(sends);
     return renderMasterRun(reverb, effects, sends, masterLevel, [] {}, [] {}, [] {});
 }
 

@@ -46,6 +46,31 @@ template <int k>
 
 namespace {
 
+// The send slots as storeSums and foldSends leave them, folded from the
+// sums in registers: the right Quad of slot s is R, L, R, L, the left Quad
+// the sums' left Quad.
+[[gnu::always_inline]] inline void storeFolded(const Sums& sums, SendSlot* slots) {
+    // Sends 0 to 3: their right Quads side by side, and their left ones.
+    const __m512 right = _mm512_shuffle_f32x4((__m512)sums.g[0], (__m512)sums.g[1], 0x44);
+    const __m512 left = _mm512_shuffle_f32x4((__m512)sums.g[0], (__m512)sums.g[1], 0xEE);
+    // foldSends on each Quad: {r0, r1, l0, l1} + {r2, r3, l2, l3}, then the
+    // pairs added crosswise.
+    const __m512 pairs = _mm512_add_ps(_mm512_shuffle_ps(right, left, _MM_SHUFFLE(1, 0, 1, 0)),
+                                       _mm512_shuffle_ps(right, left, _MM_SHUFFLE(3, 2, 3, 2)));
+    const __m512 folded = _mm512_add_ps(_mm512_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 0, 2, 0)),
+                                        _mm512_shuffle_ps(pairs, pairs, _MM_SHUFFLE(3, 1, 3, 1)));
+    for (uint32_t s = 0; s < 4; ++s) {
+        slots[s].right = quadAt((const Sixteen&)folded, s);
+        slots[s].left = quadAt((const Sixteen&)left, s);
+    }
+    // Send 4: right in Quad 0, left in Quad 2.
+    const Quad right4 = quadAt(sums.g[2], 0);
+    const Quad left4 = quadAt(sums.g[2], 2);
+    const Quad pairs4 = __builtin_shufflevector(right4, left4, 0, 1, 4, 5) + __builtin_shufflevector(right4, left4, 2, 3, 6, 7);
+    slots[4].right = pickLanes<0, 2, 0, 2>(pairs4) + pickLanes<1, 3, 1, 3>(pairs4);
+    slots[4].left = left4;
+}
+
 // The series stage lane by lane: the rows' lanes whose inputs changed are
 // moved side by side into one register (they are at most 16 in nearly every
 // sample), run through the series together and moved back into their rows,
@@ -260,7 +285,7 @@ struct Avx512Path {
         seriesTerms(run, 3, 6);
         renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
         seriesTerms(run, 6, 9);
-        storeSums(sums, sends);
+        storeFolded(sums, sends);
         return renderMasterRun(
             reverb, effects, sends, masterLevel, [&] { seriesTerms(run, 9, 13); }, [&] { seriesTerms(run, 13, 16); },
             [&] { finishSeries(channels, run); });

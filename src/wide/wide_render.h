@@ -497,7 +497,7 @@ template <class V, class Gather>
 }
 
 // The master section in one piece, the combs of the reverberation worked out
-// in `reverb` already: the send slots folded, chorus and echo as the
+// in `reverb` already and the send slots folded: chorus and echo as the
 // four-wide path runs them, the reverberation's end, and the frame.
 // `afterChorus()`, `afterEcho()` and `afterReverb()` run there: a path puts
 // other work of its own between the stages.
@@ -505,7 +505,6 @@ template <class AfterChorus, class AfterEcho, class AfterReverb>
 [[gnu::always_inline]] inline uint32_t renderMasterRun(const ReverbStage& reverb, Effects& effects, SendSlots& sends,
                                                        float masterLevel, AfterChorus afterChorus, AfterEcho afterEcho,
                                                        AfterReverb afterReverb) {
-    foldSends(sends);
     chorusSample<InlineDelayLines>(effects.chorus, sends);
     afterChorus();
     echoSample<InlineDelayLines>(effects.echo, sends);
