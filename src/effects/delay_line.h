@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "synth/quad.h"
 
 // A ring of Quad rows, traversed downwards; every offset is reduced with byteMask.
@@ -12,3 +14,31 @@ struct DelayLine {
 
 void writeDelayRow(DelayLine& line, Quad row);
 Quad readDelayTaps(const DelayLine& line, Quad delays);
+
+// The two above, inline for the wide paths' master section; the four-wide
+// path calls them compiled once, which keeps the player small.
+inline void pushDelayRow(DelayLine& line, Quad row) {
+    *reinterpret_cast<Quad*>(line.base + line.writeOffset) = row;
+    line.writeOffset = (line.writeOffset - 16u) & line.byteMask;
+}
+
+inline Quad delayTaps(const DelayLine& line, Quad delays) {
+    // One truncation per tap gives the whole rows back and the weight of the
+    // older neighbour; the masked offsets make any delay address the ring.
+    // The eight byte offsets are worked out together, element k of a row
+    // lying 4k bytes into it.
+    const __m128i whole = _mm_cvttps_epi32(reinterpret_cast<__m128>(delays));
+    const Quad fraction = delays - reinterpret_cast<Quad>(_mm_cvtepi32_ps(whole));
+    const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(line.byteMask));
+    const __m128i elements = _mm_setr_epi32(0, 4, 8, 12);
+    const __m128i rows = _mm_add_epi32(_mm_slli_epi32(whole, 4), _mm_set1_epi32(static_cast<int32_t>(line.writeOffset)));
+    alignas(16) uint32_t newerAt[4];
+    alignas(16) uint32_t olderAt[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(newerAt), _mm_add_epi32(_mm_and_si128(rows, mask), elements));
+    _mm_store_si128(reinterpret_cast<__m128i*>(olderAt),
+                    _mm_add_epi32(_mm_and_si128(_mm_add_epi32(rows, _mm_set1_epi32(16)), mask), elements));
+    const auto at = [&](uint32_t offset) { return *reinterpret_cast<const float*>(line.base + offset); };
+    const Quad newer = {at(newerAt[0]), at(newerAt[1]), at(newerAt[2]), at(newerAt[3])};
+    const Quad older = {at(olderAt[0]), at(olderAt[1]), at(olderAt[2]), at(olderAt[3])};
+    return fraction * older + (1.0f - fraction) * newer;
+}

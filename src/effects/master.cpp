@@ -4,11 +4,6 @@
 
 namespace {
 
-constexpr float kChorusDepth = 0.000048828126f;  // 0.05 at the LFO's full swing of 1,024
-constexpr float kChorusDelay = 882.0f;
-constexpr float kEchoDelay = 22050.0f;
-constexpr float kEchoFeedback = 0.5f;
-constexpr float kEchoToReverb = 0.02f;
 // The decay per sample is the float nearest 0.99999, raised to the power of
 // the line's prime in double: repeated float products would drift.
 constexpr double kReverbDecay = static_cast<float>(0.99999);
@@ -55,27 +50,9 @@ void setUpReverb(Reverb& reverb, const SongView& song) {
     }
 }
 
-void renderChorus(Chorus& chorus, SendSlots& sends) {
-    stepResonator(chorus.lfo, Quad{});
-    const float m = kChorusDepth * chorus.lfo.real1[0];
-    const float later = kChorusDelay * (1.0f + m);
-    const float earlier = kChorusDelay * (1.0f - m);
-    const Quad taps = readDelayTaps(chorus.line, Quad{later, earlier, later, earlier});
-    sends[kSendMain].right += pickLanes<0, 1, 0, 1>(taps);
-    sends[kSendEcho].right += pickLanes<2, 3, 2, 3>(taps);
-    const Quad fed = __builtin_shufflevector(sends[kSendChorus].right, sends[kSendChorusEcho].right, 0, 1, 4, 5);
-    writeDelayRow(chorus.line, fed);
-}
+void renderChorus(Chorus& chorus, SendSlots& sends) { chorusSample<CalledDelayLines>(chorus, sends); }
 
-void renderEcho(Echo& echo, SendSlots& sends) {
-    const Quad taps = readDelayTaps(echo.line, splat(kEchoDelay));
-    const Quad repeat = stepResonator(echo.filter, kEchoFeedback * taps).first;
-    sends[kSendMain].right += repeat;
-    sends[kSendReverb].right += kEchoToReverb * repeat;
-    // Written with the sides exchanged, so every repeat comes from the other side.
-    const Quad loop = repeat + sends[kSendEcho].right;
-    writeDelayRow(echo.line, pickLanes<1, 0, 3, 2>(loop));
-}
+void renderEcho(Echo& echo, SendSlots& sends) { echoSample<CalledDelayLines>(echo, sends); }
 
 void renderReverb(Reverb& reverb, SendSlots& sends) {
     Quad sum = Quad{};

@@ -49,13 +49,54 @@ void renderChorus(Chorus& chorus, SendSlots& sends);
 void renderEcho(Echo& echo, SendSlots& sends);
 void renderReverb(Reverb& reverb, SendSlots& sends);
 
-// The two small stages of every sample are inline, so that the engine's
-// sample loop makes no call for them.
+// How the chorus and the echo reach their lines: through the calls (the
+// four-wide path) or inline (the wide paths).
+struct CalledDelayLines {
+    static Quad taps(const DelayLine& line, Quad delays) { return readDelayTaps(line, delays); }
+    static void write(DelayLine& line, Quad row) { writeDelayRow(line, row); }
+};
+struct InlineDelayLines {
+    static Quad taps(const DelayLine& line, Quad delays) { return delayTaps(line, delays); }
+    static void write(DelayLine& line, Quad row) { pushDelayRow(line, row); }
+};
 
 template <int A, int B, int C, int D>
 inline Quad pickLanes(Quad q) {
     return __builtin_shufflevector(q, q, A, B, C, D);
 }
+
+// The bodies of renderChorus and renderEcho.
+template <class Lines>
+inline void chorusSample(Chorus& chorus, SendSlots& sends) {
+    constexpr float kChorusDepth = 0.000048828126f;  // 0.05 at the LFO's full swing of 1,024
+    constexpr float kChorusDelay = 882.0f;
+    stepResonator(chorus.lfo, Quad{});
+    const float m = kChorusDepth * chorus.lfo.real1[0];
+    const float later = kChorusDelay * (1.0f + m);
+    const float earlier = kChorusDelay * (1.0f - m);
+    const Quad taps = Lines::taps(chorus.line, Quad{later, earlier, later, earlier});
+    sends[kSendMain].right += pickLanes<0, 1, 0, 1>(taps);
+    sends[kSendEcho].right += pickLanes<2, 3, 2, 3>(taps);
+    const Quad fed = __builtin_shufflevector(sends[kSendChorus].right, sends[kSendChorusEcho].right, 0, 1, 4, 5);
+    Lines::write(chorus.line, fed);
+}
+
+template <class Lines>
+inline void echoSample(Echo& echo, SendSlots& sends) {
+    constexpr float kEchoDelay = 22050.0f;
+    constexpr float kEchoFeedback = 0.5f;
+    constexpr float kEchoToReverb = 0.02f;
+    const Quad taps = Lines::taps(echo.line, splat(kEchoDelay));
+    const Quad repeat = stepResonator(echo.filter, kEchoFeedback * taps).first;
+    sends[kSendMain].right += repeat;
+    sends[kSendReverb].right += kEchoToReverb * repeat;
+    // Written with the sides exchanged, so every repeat comes from the other side.
+    const Quad loop = repeat + sends[kSendEcho].right;
+    Lines::write(echo.line, pickLanes<1, 0, 3, 2>(loop));
+}
+
+// The two small stages of every sample are inline, so that the engine's
+// sample loop makes no call for them.
 
 // Adds each slot's four right elements pairwise and the four left ones the
 // same way: afterwards the right Quad of every slot holds R, L, R, L.

@@ -82,13 +82,6 @@ void setUpSynth(Synth& synth, const SongView& song) {
     synth.noise.state = 1;
 }
 
-float stepNoise(Synth& synth) {
-    // The noise state stays below 2^31, so the sample lies in [-0.5, 0.5).
-    const float noise = static_cast<float>(static_cast<double>(nextRandom(synth.noise.state)) * 0x1p-31 - 0.5);
-    synth.noise.sample = noise;
-    return noise;
-}
-
 float startChannelStage(Synth& synth) {
     // Ten stores in place: a call to clear 160 bytes would cost more.
     for (SendSlot& slot : synth.sends) slot = SendSlot{splat(0.0f), splat(0.0f)};

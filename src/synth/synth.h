@@ -35,7 +35,12 @@ void renderChannels(Synth& synth);
 // and returns this sample's noise.
 float startChannelStage(Synth& synth);
 // The noise source's step alone, for a render that writes every send slot.
-float stepNoise(Synth& synth);
+inline float stepNoise(Synth& synth) {
+    // The noise state stays below 2^31, so the sample lies in [-0.5, 0.5).
+    const float noise = static_cast<float>(static_cast<double>(nextRandom(synth.noise.state)) * 0x1p-31 - 0.5);
+    synth.noise.sample = noise;
+    return noise;
+}
 
 // The sink through which the sequencer's note tracks play the channels.
 struct SynthEvents {

@@ -2,8 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "effects/master.h"
-#include "effects/vocoder.h"
+#include "effects/effects.h"
 #include "synth/channel_record.h"
 #include "synth/send_slots.h"
 
@@ -93,18 +92,11 @@ void scatterBands(const BandBank& bank, VocoderBus* buses);
 void gatherReverb(const Reverb& reverb, ReverbBank& bank);
 void scatterReverb(const ReverbBank& bank, Reverb& reverb);
 
-// The per-sample kernels of one wide path. prepare takes the send levels
-// into the banks' tables once the banks were gathered; render runs every
-// channel lane (in between the tone channel's filter output goes to its
-// record and the vocoder's shared values are prepared from it), then every
-// band lane, and leaves the send slots as the four-wide path does: channel 0
-// to 5, then bus A's band groups 0 to 3, then bus B's, added in that order.
+// A wide path: fillBuffer's loop (renderFramesWide) compiled for its
+// instruction set, its per-sample kernels inline.
+struct Engine;
 struct WideKernels {
-    void (*prepare)(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone);
-    void (*render)(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                   SendSlot* slots);
-    // The reverberation stage of the master section, as renderReverb.
-    void (*reverb)(ReverbBank& bank, Reverb& reverb, SendSlot* slots);
+    void (*renderFrames)(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&));
 };
 
 extern const WideKernels kAvx2Kernels;

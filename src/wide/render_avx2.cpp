@@ -23,6 +23,7 @@ template <int k>
 }  // namespace
 
 #include "wide/wide_render.h"
+#include "wide/wide_loop.h"
 
 namespace {
 
@@ -37,31 +38,45 @@ uint32_t sameLanes(const float* a, const float* b) {
     return mask;
 }
 
-void prepareAvx2(ChannelBank& channels, BandBank& bands, const ChannelRecord& tone) {
-    prepareSendLevels(channels, bands, tone);
-}
-
-void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                SendSlot* slots) {
-    Sums sums{};
+[[gnu::always_inline]] inline void beginChannels(ChannelBank& channels) {
     for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) startChannelRun<Octet>(channels, lane);
     refreshSeries<Octet>(channels, sameLanes);
+}
+
+[[gnu::always_inline]] inline void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
+                SendSlot* slots, bool beginNext) {
+    Sums sums{};
     for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
     prepareTone(channels, tone, shared);
+    if (beginNext) beginChannels(channels);
     for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bands, lane, shared, noise, sums);
     storeSums(sums, slots);
 }
 
-void reverbAvx2(ReverbBank& bank, Reverb& reverb, SendSlot* slots) {
-    ReverbStage stage = startReverb(bank, reverb, slots);
+[[gnu::always_inline]] inline uint32_t masterAvx2(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
+    ReverbStage reverb = startReverb(bank, effects.reverb);
     for (uint32_t lane = 0; lane < kReverbLanes; lane += 8) {
-        renderReverbRun<Octet>(stage, lane, [](const uint8_t* base, auto offsets) {
+        renderReverbRun<Octet>(reverb, lane, [](const uint8_t* base, auto offsets) {
             return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
         });
     }
-    finishReverb(stage, slots);
+    foldSends(sends);
+    return renderMasterRun(reverb, effects, sends, masterLevel, [] {}, [] {}, [] {});
+}
+
+struct Avx2Path {
+    static void begin(ChannelBank& channels) { beginChannels(channels); }
+    static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
+                          float masterLevel, bool beginNext) {
+        renderAvx2(banks.channels, banks.bands, tone, effects.vocoder.shared, noise, sends, beginNext);
+        return masterAvx2(banks.reverb, effects, sends, masterLevel);
+    }
+};
+
+void renderFramesAvx2(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&)) {
+    renderFramesOn<Avx2Path>(engine, buffer, frames, runScheduler);
 }
 
 }  // namespace
 
-const WideKernels kAvx2Kernels = {prepareAvx2, renderAvx2, reverbAvx2};
+const WideKernels kAvx2Kernels = {renderFramesAvx2};

@@ -12,35 +12,6 @@ bool processorHas(SimdPath path) {
     return true;
 }
 
-// The banks of one fillBuffer call, and the records they stand for.
-struct Banks {
-    ChannelBank channels;
-    BandBank bands;
-    ReverbBank reverb;
-};
-
-void gatherAll(const Engine& engine, const WideKernels& kernels, Banks& banks) {
-    gatherChannels(engine.synth.channels, banks.channels);
-    gatherBands(engine.effects.vocoder.buses, banks.bands);
-    kernels.prepare(banks.channels, banks.bands, engine.synth.channels[kVocoderToneChannel]);
-}
-
-void scatterAll(const Banks& banks, Engine& engine) {
-    scatterChannels(banks.channels, engine.synth.channels);
-    scatterBands(banks.bands, engine.effects.vocoder.buses);
-}
-
-// renderMasterSection with the wide path's reverberation.
-uint32_t renderMaster(Engine& engine, const WideKernels& kernels, ReverbBank& reverb) {
-    Effects& effects = engine.effects;
-    SendSlots& sends = engine.synth.sends;
-    foldSends(sends);
-    renderChorus(effects.chorus, sends);
-    renderEcho(effects.echo, sends);
-    kernels.reverb(reverb, effects.reverb, sends);
-    return packOutput(sends, masterLevel(engine.synth));
-}
-
 }  // namespace
 
 const WideKernels* wideKernelsFor(SimdPath path) {
@@ -54,29 +25,6 @@ bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*
     // The wide kernels add every lane; a render with muted lanes or buses
     // takes the four-wide path, which leaves them out.
     if (engine.wideKernels == nullptr || engine.synth.mutes.anyMuted != 0) return false;
-    const WideKernels& k = *engine.wideKernels;
-    Synth& synth = engine.synth;
-    Vocoder& vocoder = engine.effects.vocoder;
-    ChannelRecord& toneChannel = synth.channels[kVocoderToneChannel];
-    Clock& clock = engine.sequencer.clock;
-    Banks banks;
-    banks.channels.seriesValid = false;
-    gatherAll(engine, k, banks);
-    gatherReverb(engine.effects.reverb, banks.reverb);
-    for (uint32_t i = 0; i < frames; ++i) {
-        // The scheduler's events read and write the records.
-        if (clock.samplesToNextEvent == 0) {
-            scatterAll(banks, engine);
-            runScheduler(engine);
-            gatherAll(engine, k, banks);
-        }
-        // The kernels write every send slot: no need to clear them.
-        const float noise = stepNoise(synth);
-        k.render(banks.channels, banks.bands, toneChannel, vocoder.shared, noise, synth.sends);
-        buffer[i] = renderMaster(engine, k, banks.reverb);
-        --clock.samplesToNextEvent;
-    }
-    scatterAll(banks, engine);
-    scatterReverb(banks.reverb, engine.effects.reverb);
+    engine.wideKernels->renderFrames(engine, buffer, frames, runScheduler);
     return true;
 }

@@ -270,32 +270,45 @@ constexpr size_t kSinCoefRow[2] = {(CH(filters[0].resonator.sinCoef) - kChannelR
 constexpr size_t kCosCoefRow[2] = {(CH(filters[0].resonator.cosCoef) - kChannelRowOrigin) / sizeof(Quad),
                                    (CH(filters[1].resonator.cosCoef) - kChannelRowOrigin) / sizeof(Quad)};
 
-template <class V>
-[[gnu::always_inline]] inline void runSeriesItems(SeriesItems& items, uint32_t first, uint32_t count) {
-    constexpr uint32_t kQuads = sizeof(V) / sizeof(Quad);
-    V x[2];
-    V ratios[2];
-    for (uint32_t n = 0; n < count; ++n) __builtin_memcpy(&x[n], &items.input[first + n * kQuads], sizeof(V));
-    if (count == 2) {
-        semitoneRatios(x, ratios);
-    } else {
-        const V one[1] = {x[0]};
-        V out[1];
-        semitoneRatios(one, out);
-        ratios[0] = out[0];
-    }
-    for (uint32_t n = 0; n < count; ++n) {
-        const uint32_t at = first + n * kQuads;
-        __builtin_memcpy(&items.ratio[at], &ratios[n], sizeof(V));
-        V resonance;
-        __builtin_memcpy(&resonance, &items.resonance[at], sizeof(V));
-        const V angle = ratios[n] * kBaseAngle;
-        const V radius = binomialPower(resonance, angle);
+// What the series stage gives for N vectors of items: the ratio of each
+// semitone input and, from it and the resonance, a resonator's coefficients
+// (used by the filter items only).
+template <class V, size_t N>
+struct SeriesResults {
+    V ratio[N];
+    V sinCoef[N];
+    V cosCoef[N];
+};
+
+template <class V, size_t N>
+[[gnu::always_inline]] inline SeriesResults<V, N> runSeries(const V (&input)[N], const V (&resonance)[N]) {
+    SeriesResults<V, N> out;
+    semitoneRatios(input, out.ratio);
+    for (size_t n = 0; n < N; ++n) {
+        const V angle = out.ratio[n] * kBaseAngle;
+        const V radius = binomialPower(resonance[n], angle);
         const Pair<V> sc = sinCos(angle);
-        const V sn = sc.first * radius;
-        const V cs = sc.second * radius;
-        __builtin_memcpy(&items.sinCoef[at], &sn, sizeof(V));
-        __builtin_memcpy(&items.cosCoef[at], &cs, sizeof(V));
+        out.sinCoef[n] = sc.first * radius;
+        out.cosCoef[n] = sc.second * radius;
+    }
+    return out;
+}
+
+template <class V, size_t N>
+[[gnu::always_inline]] inline void runSeriesItems(SeriesItems& items, uint32_t first) {
+    constexpr uint32_t kQuads = sizeof(V) / sizeof(Quad);
+    V x[N];
+    V resonance[N];
+    for (uint32_t n = 0; n < N; ++n) {
+        __builtin_memcpy(&x[n], &items.input[first + n * kQuads], sizeof(V));
+        __builtin_memcpy(&resonance[n], &items.resonance[first + n * kQuads], sizeof(V));
+    }
+    const SeriesResults<V, N> out = runSeries(x, resonance);
+    for (uint32_t n = 0; n < N; ++n) {
+        const uint32_t at = first + n * kQuads;
+        __builtin_memcpy(&items.ratio[at], &out.ratio[n], sizeof(V));
+        __builtin_memcpy(&items.sinCoef[at], &out.sinCoef[n], sizeof(V));
+        __builtin_memcpy(&items.cosCoef[at], &out.cosCoef[n], sizeof(V));
     }
 }
 
@@ -340,8 +353,8 @@ template <class V, class SameLanes>
     // The lanes past the last item compute on zeros; nothing reads them.
     for (uint32_t i = count; i % kQuads != 0; ++i) items.input[i] = items.resonance[i] = Quad{};
     uint32_t first = 0;
-    for (; first + kQuads < count; first += 2 * kQuads) runSeriesItems<V>(items, first, 2);
-    if (first < count) runSeriesItems<V>(items, first, 1);
+    for (; first + kQuads < count; first += 2 * kQuads) runSeriesItems<V, 2>(items, first);
+    if (first < count) runSeriesItems<V, 1>(items, first);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t row = items.row[i];
         const uint32_t at = 4 * items.channel[i];
@@ -428,13 +441,14 @@ template <class V>
 
 // The six units as renderReverb runs them, a run of lanes at a time: every
 // tap is read before its unit's row is written, each unit reads and writes
-// only its own line, and the combs are summed in unit order.
+// only its own line, and the combs are summed in unit order. The combs do
+// not depend on this sample's sends: a path works them out early, and adds
+// the reverberation send to them when it is known.
 struct ReverbStage {
     ReverbBank& bank;
     Reverb& reverb;
     const uint8_t* base;  // the first unit's storage; the others follow it
     uint32_t writeOffset;
-    Quad fed;  // the reverberation send
     Quad sum;
     bool olderIsLastNewer;
 };
@@ -459,25 +473,45 @@ template <class V, class Gather>
     const V highPassed = input - highpass;
     V& lowpass = row(bank.lowpass);
     lowpass = (highPassed - lowpass) * row(bank.lowpassCoefficient) + lowpass;
-    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
-        const Quad comb = quadAt(lowpass, k);
-        stage.sum = stage.sum + comb;
-        DelayLine& line = stage.reverb.units[lane / 4 + k].line;
-        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = comb + stage.fed;
-        line.writeOffset = (stage.writeOffset - 16u) & line.byteMask;
-    }
+    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) stage.sum = stage.sum + quadAt(lowpass, k);
 }
 
-[[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb, const SendSlot* slots) {
+[[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb) {
     const bool olderIsLastNewer = bank.olderIsLastNewer && bank.lastNewerKept;
     bank.lastNewerKept = true;
-    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset,
-                       slots[kSendReverb].right, Quad{}, olderIsLastNewer};
+    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset, Quad{},
+                       olderIsLastNewer};
 }
 
-// Elements 0 and 2 return to the right, 1 and 3 to the left.
+// Each unit's comb and the reverberation send go to its line; elements 0
+// and 2 of the sum return to the right, 1 and 3 to the left.
 [[gnu::always_inline]] inline void finishReverb(const ReverbStage& stage, SendSlot* slots) {
+    const Quad fed = slots[kSendReverb].right;
+    for (uint32_t u = 0; u < kReverbUnits; ++u) {
+        const Quad comb = *reinterpret_cast<const Quad*>(&stage.bank.lowpass[4 * u]);
+        DelayLine& line = stage.reverb.units[u].line;
+        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = comb + fed;
+        line.writeOffset = (stage.writeOffset - 16u) & line.byteMask;
+    }
     slots[kSendMain].right += stage.sum + pickLanes<2, 3, 0, 1>(stage.sum);
+}
+
+// The master section in one piece, the combs of the reverberation worked out
+// in `reverb` already and the send slots folded: chorus and echo as the
+// four-wide path runs them, the reverberation's end, and the frame.
+// `afterChorus()`, `afterEcho()` and `afterReverb()` run there: a path puts
+// other work of its own between the stages.
+template <class AfterChorus, class AfterEcho, class AfterReverb>
+[[gnu::always_inline]] inline uint32_t renderMasterRun(const ReverbStage& reverb, Effects& effects, SendSlots& sends,
+                                                       float masterLevel, AfterChorus afterChorus, AfterEcho afterEcho,
+                                                       AfterReverb afterReverb) {
+    chorusSample<InlineDelayLines>(effects.chorus, sends);
+    afterChorus();
+    echoSample<InlineDelayLines>(effects.echo, sends);
+    afterEcho();
+    finishReverb(reverb, sends);
+    afterReverb();
+    return packOutput(sends, masterLevel);
 }
 
 }  // namespace
