@@ -50,6 +50,13 @@ struct alignas(64) ChannelBank {
     // False until the series rows hold results: the first sample after the
     // bank was made runs every lane.
     bool seriesValid;
+    // The AVX-512 path's last arrangement of the changed series lanes (see
+    // startSeries there), reused while the same lanes keep changing.
+    bool seriesPlanned;
+    uint16_t seriesChanged[6];
+    uint16_t seriesPlaced[6];
+    alignas(64) int32_t seriesFrom[6][16];
+    alignas(64) int32_t seriesBack[6][16];
 };
 
 struct alignas(64) BandBank {

@@ -144,6 +144,28 @@ struct SeriesRun {
     Sixteen power;  // x to the power of the next term
 };
 
+// Whether the lanes `changed` are those of the kept arrangement.
+[[gnu::always_inline]] inline bool samePlan(const ChannelBank& bank, const __mmask16 (&changed)[kSeriesPieces]) {
+    uint32_t differ = 0;
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) differ |= static_cast<uint32_t>(changed[i] ^ bank.seriesChanged[i]);
+    return differ == 0;
+}
+
+// The moved lanes joined by their bits (no lane is in two pieces), and the
+// start of semitoneRatios.
+[[gnu::always_inline]] inline void stageSeries(SeriesRun& run, const __m512i (&inputs16)[kSeriesPieces],
+                                               const __m512i (&resonances16)[kSeriesPieces]) {
+    const auto together = [](const __m512i (&v)[kSeriesPieces]) {
+        return (Sixteen)_mm512_or_si512(_mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3])),
+                                        _mm512_or_si512(v[4], v[5]));
+    };
+    run.staged = true;
+    run.x = together(inputs16);
+    run.resonance = together(resonances16);
+    run.ratio = broadcast<Sixteen>(1.0f);
+    run.power = run.x;
+}
+
 // Finds the changed lanes and, when they are at most 16, moves them into
 // one register for the stages; with more (the first sample of a run, a
 // chord's attack) every lane runs at once, an unchanged one giving the same
@@ -160,6 +182,23 @@ void startSeries(ChannelBank& bank, SeriesRun& run) {
         const uint32_t row = i / 2;
         storePiece(pieceRow(bank, kSemitoneKeyRow + row, i), i, (__m512)p.input[i]);
         if (row > 0) storePiece(pieceRow(bank, kResonanceKeyRow + row - 1, i), i, (__m512)p.resonance[i]);
+    }
+    if (bank.seriesPlanned && samePlan(bank, p.changed)) {
+        // The same lanes changed as in the last staged sample (the usual
+        // case): its permutations serve again, and the inputs are moved
+        // without waiting for the masks to be counted.
+        __m512i inputs16[kSeriesPieces];
+        __m512i resonances16[kSeriesPieces];
+        for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+            const __m512i from = _mm512_load_si512(bank.seriesFrom[i]);
+            inputs16[i] = (__m512i)_mm512_maskz_permutexvar_ps(bank.seriesPlaced[i], from, (__m512)p.input[i]);
+            resonances16[i] = i < 2 ? _mm512_setzero_si512()
+                                    : (__m512i)_mm512_maskz_permutexvar_ps(bank.seriesPlaced[i], from, (__m512)p.resonance[i]);
+            run.back[i] = _mm512_load_si512(bank.seriesBack[i]);
+            run.changed[i] = p.changed[i];
+        }
+        stageSeries(run, inputs16, resonances16);
+        return;
     }
     if (total <= 16) {
         // The changed lanes of piece i go to lanes first .. first + counts[i] - 1
@@ -184,17 +223,14 @@ void startSeries(ChannelBank& bank, SeriesRun& run) {
             run.back[i] = _mm512_maskz_expand_epi32(p.changed[i], _mm512_add_epi32(lanes, start));
             run.changed[i] = p.changed[i];
             first += counts[i];
+            // Kept for the next sample.
+            _mm512_store_si512(bank.seriesFrom[i], from);
+            _mm512_store_si512(bank.seriesBack[i], run.back[i]);
+            bank.seriesChanged[i] = p.changed[i];
+            bank.seriesPlaced[i] = placed;
         }
-        const auto together = [](const __m512i (&v)[kSeriesPieces]) {
-            return (Sixteen)_mm512_or_si512(_mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3])),
-                                            _mm512_or_si512(v[4], v[5]));
-        };
-        run.staged = true;
-        run.x = together(inputs16);
-        run.resonance = together(resonances16);
-        // The start of semitoneRatios.
-        run.ratio = broadcast<Sixteen>(1.0f);
-        run.power = run.x;
+        bank.seriesPlanned = true;
+        stageSeries(run, inputs16, resonances16);
         return;
     }
     for (uint32_t row = 0; row < 3; ++row) {

@@ -45,6 +45,7 @@ void renderFramesOn(Engine& engine, uint32_t* buffer, uint32_t frames, void (*ru
     Clock& clock = engine.sequencer.clock;
     Banks banks;
     banks.channels.seriesValid = false;
+    banks.channels.seriesPlanned = false;
     gatherAll(engine, banks);
     gatherReverb(engine.effects.reverb, banks.reverb);
     bool begun = false;  // this sample of the channels was begun with the one before
