@@ -10,7 +10,10 @@ if(SONGPLAYER_WIDE_PATHS)
     ${CMAKE_SOURCE_DIR}/src/wide/render_avx2.cpp
     ${CMAKE_SOURCE_DIR}/src/wide/render_avx512.cpp)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/wide/render_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/wide/render_avx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f")
+  # GCC schedules the AVX-512 file's instructions before register allocation
+  # too: its long chains then overlap better (the arithmetic is unchanged).
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/wide/render_avx512.cpp PROPERTIES COMPILE_OPTIONS
+    "-mavx512f;$<$<CXX_COMPILER_ID:GNU>:-fschedule-insns>;$<$<CXX_COMPILER_ID:GNU>:-fsched-pressure>")
 else()
   target_sources(engine PRIVATE ${CMAKE_SOURCE_DIR}/src/wide/wide_paths_off.cpp)
 endif()
