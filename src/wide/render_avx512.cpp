@@ -5,7 +5,9 @@
 
 // GCC 12's AVX-512 intrinsics start from an undefined register and warn about it.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "wide/lane_banks.h"
 #include "wide/octet.h"
