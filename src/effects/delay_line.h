@@ -42,3 +42,24 @@ inline Quad delayTaps(const DelayLine& line, Quad delays) {
     const Quad older = {at(olderAt[0]), at(olderAt[1]), at(olderAt[2]), at(olderAt[3])};
     return fraction * older + (1.0f - fraction) * newer;
 }
+
+// delayTaps for delays that repeat every kDistinct elements (1: all the
+// same; 2: a, b, a, b). The taps of one delay then lie in the same rows as
+// its elements, so whole rows are read and their elements picked: the same
+// floats, weighted the same way.
+template <int kDistinct>
+inline Quad repeatingDelayTaps(const DelayLine& line, Quad delays) {
+    static_assert(kDistinct == 1 || kDistinct == 2);
+    const __m128i whole = _mm_cvttps_epi32(reinterpret_cast<__m128>(delays));
+    const Quad fraction = delays - reinterpret_cast<Quad>(_mm_cvtepi32_ps(whole));
+    const auto rowAt = [&](uint32_t offset) { return *reinterpret_cast<const Quad*>(line.base + (offset & line.byteMask)); };
+    const uint32_t rowA = (static_cast<uint32_t>(_mm_cvtsi128_si32(whole)) << 4) + line.writeOffset;
+    Quad newer = rowAt(rowA);
+    Quad older = rowAt(rowA + 16u);
+    if constexpr (kDistinct == 2) {
+        const uint32_t rowB = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(whole, 4))) << 4) + line.writeOffset;
+        newer = __builtin_shufflevector(newer, rowAt(rowB), 0, 5, 2, 7);
+        older = __builtin_shufflevector(older, rowAt(rowB + 16u), 0, 5, 2, 7);
+    }
+    return fraction * older + (1.0f - fraction) * newer;
+}

@@ -51,12 +51,15 @@ void renderReverb(Reverb& reverb, SendSlots& sends);
 
 // How the chorus and the echo reach their lines: through the calls (the
 // four-wide path) or inline (the wide paths).
+// `taps<kDistinct>` reads delays that repeat every kDistinct elements.
 struct CalledDelayLines {
+    template <int kDistinct>
     static Quad taps(const DelayLine& line, Quad delays) { return readDelayTaps(line, delays); }
     static void write(DelayLine& line, Quad row) { writeDelayRow(line, row); }
 };
 struct InlineDelayLines {
-    static Quad taps(const DelayLine& line, Quad delays) { return delayTaps(line, delays); }
+    template <int kDistinct>
+    static Quad taps(const DelayLine& line, Quad delays) { return repeatingDelayTaps<kDistinct>(line, delays); }
     static void write(DelayLine& line, Quad row) { pushDelayRow(line, row); }
 };
 
@@ -74,7 +77,7 @@ inline void chorusSample(Chorus& chorus, SendSlots& sends) {
     const float m = kChorusDepth * chorus.lfo.real1[0];
     const float later = kChorusDelay * (1.0f + m);
     const float earlier = kChorusDelay * (1.0f - m);
-    const Quad taps = Lines::taps(chorus.line, Quad{later, earlier, later, earlier});
+    const Quad taps = Lines::template taps<2>(chorus.line, Quad{later, earlier, later, earlier});
     sends[kSendMain].right += pickLanes<0, 1, 0, 1>(taps);
     sends[kSendEcho].right += pickLanes<2, 3, 2, 3>(taps);
     const Quad fed = __builtin_shufflevector(sends[kSendChorus].right, sends[kSendChorusEcho].right, 0, 1, 4, 5);
@@ -86,7 +89,7 @@ inline void echoSample(Echo& echo, SendSlots& sends) {
     constexpr float kEchoDelay = 22050.0f;
     constexpr float kEchoFeedback = 0.5f;
     constexpr float kEchoToReverb = 0.02f;
-    const Quad taps = Lines::taps(echo.line, splat(kEchoDelay));
+    const Quad taps = Lines::template taps<1>(echo.line, splat(kEchoDelay));
     const Quad repeat = stepResonator(echo.filter, kEchoFeedback * taps).first;
     sends[kSendMain].right += repeat;
     sends[kSendReverb].right += kEchoToReverb * repeat;

@@ -105,10 +105,8 @@ void takeBusTargets(Vocoder& vocoder, uint32_t bus, BusTargets& targets) {
 }
 
 void prepareVocoder(VocoderShared& shared, const ChannelRecord& toneChannel) {
-    shared.toneLevel = quadMax(splat(0.0f), quadMin(splat(1.0f), shared.toneLevel + shared.toneLevelSlope));
-    shared.toneExcitation = (toneChannel.filters[0].resonator.real2 * toneChannel.velocityGain) * shared.toneLevel;
-    shared.pan = toneChannel.pan;
-    for (uint32_t i = 0; i < kSendCount; ++i) shared.sendLevels[i] = toneChannel.sendLevels[i];
+    stepVocoderTone(shared, toneChannel.filters[0].resonator.real2, toneChannel.velocityGain);
+    takeVocoderRouting(shared, toneChannel);
 }
 
 void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noise, const SendMutes& mutes,

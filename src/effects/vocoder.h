@@ -67,3 +67,14 @@ void renderVocoder(Vocoder& vocoder, const ChannelRecord& toneChannel, float noi
                    SendSlots& sends);
 // The start of renderVocoder: the values both buses share in this sample.
 void prepareVocoder(VocoderShared& shared, const ChannelRecord& toneChannel);
+// Its two parts: what changes every sample, from the tone channel's first
+// filter output and velocity gain; and what changes only with the
+// scheduler, the tone channel's pan and send levels.
+inline void stepVocoderTone(VocoderShared& shared, Quad toneOutput, Quad velocityGain) {
+    shared.toneLevel = quadMax(splat(0.0f), quadMin(splat(1.0f), shared.toneLevel + shared.toneLevelSlope));
+    shared.toneExcitation = (toneOutput * velocityGain) * shared.toneLevel;
+}
+inline void takeVocoderRouting(VocoderShared& shared, const ChannelRecord& toneChannel) {
+    shared.pan = toneChannel.pan;
+    for (uint32_t i = 0; i < kSendCount; ++i) shared.sendLevels[i] = toneChannel.sendLevels[i];
+}

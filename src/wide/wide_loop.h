@@ -27,10 +27,11 @@ struct Banks {
 //     when `beginNext`, it begins the next sample: nothing this sample still
 //     reads is written by that, and the processor runs the long chains of
 //     its series while the bands and the master section of this sample go on.
-[[gnu::always_inline]] inline void gatherAll(const Engine& engine, Banks& banks) {
+[[gnu::always_inline]] inline void gatherAll(Engine& engine, Banks& banks) {
     gatherChannels(engine.synth.channels, banks.channels);
     gatherBands(engine.effects.vocoder.buses, banks.bands);
     prepareSendLevels(banks.channels, banks.bands, engine.synth.channels[kVocoderToneChannel]);
+    takeVocoderRouting(engine.effects.vocoder.shared, engine.synth.channels[kVocoderToneChannel]);
 }
 
 [[gnu::always_inline]] inline void scatterAll(const Banks& banks, Engine& engine) {

@@ -420,12 +420,12 @@ template <class V>
     }
 }
 
-// The vocoder's tone comes from the first resonator of one channel: its
-// output goes to the record, from which the buses' shared values are taken.
-[[gnu::always_inline]] inline void prepareTone(const ChannelBank& bank, ChannelRecord& tone, VocoderShared& shared) {
+// The vocoder's tone comes from the first resonator of one channel. The
+// tone channel's pan and send levels change only with the scheduler: they
+// are taken when the banks are gathered (takeVocoderRouting).
+[[gnu::always_inline]] inline void prepareTone(const ChannelBank& bank, const ChannelRecord& tone, VocoderShared& shared) {
     constexpr uint32_t kToneRow = (offsetof(ChannelRecord, filters[0].resonator.real2) - kChannelRowOrigin) / sizeof(Quad);
-    tone.filters[0].resonator.real2 = *reinterpret_cast<const Quad*>(&bank.rows[kToneRow][4 * kVocoderToneChannel]);
-    prepareVocoder(shared, tone);
+    stepVocoderTone(shared, *reinterpret_cast<const Quad*>(&bank.rows[kToneRow][4 * kVocoderToneChannel]), tone.velocityGain);
 }
 
 [[gnu::always_inline]] inline void storeSums(const Sums& sums, SendSlot* slots) {
