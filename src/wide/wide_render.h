@@ -450,6 +450,7 @@ struct ReverbStage {
     const uint8_t* base;  // the first unit's storage; the others follow it
     uint32_t writeOffset;
     Quad sum;
+    Quad combs[kReverbUnits];  // each unit's comb, taken from the registers
     bool olderIsLastNewer;
 };
 
@@ -473,13 +474,17 @@ template <class V, class Gather>
     const V highPassed = input - highpass;
     V& lowpass = row(bank.lowpass);
     lowpass = (highPassed - lowpass) * row(bank.lowpassCoefficient) + lowpass;
-    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) stage.sum = stage.sum + quadAt(lowpass, k);
+    for (uint32_t k = 0; k < sizeof(V) / sizeof(Quad); ++k) {
+        const Quad comb = quadAt(lowpass, k);
+        stage.combs[lane / 4 + k] = comb;
+        stage.sum = stage.sum + comb;
+    }
 }
 
 [[gnu::always_inline]] inline ReverbStage startReverb(ReverbBank& bank, Reverb& reverb) {
     const bool olderIsLastNewer = bank.olderIsLastNewer && bank.lastNewerKept;
     bank.lastNewerKept = true;
-    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset, Quad{},
+    return ReverbStage{bank, reverb, reverb.units[0].line.base, reverb.units[0].line.writeOffset, Quad{}, {},
                        olderIsLastNewer};
 }
 
@@ -488,9 +493,8 @@ template <class V, class Gather>
 [[gnu::always_inline]] inline void finishReverb(const ReverbStage& stage, SendSlot* slots) {
     const Quad fed = slots[kSendReverb].right;
     for (uint32_t u = 0; u < kReverbUnits; ++u) {
-        const Quad comb = *reinterpret_cast<const Quad*>(&stage.bank.lowpass[4 * u]);
         DelayLine& line = stage.reverb.units[u].line;
-        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = comb + fed;
+        *reinterpret_cast<Quad*>(line.base + stage.writeOffset) = stage.combs[u] + fed;
         line.writeOffset = (stage.writeOffset - 16u) & line.byteMask;
     }
     slots[kSendMain].right += stage.sum + pickLanes<2, 3, 0, 1>(stage.sum);
