@@ -46,8 +46,9 @@ uint32_t sameLanes(const float* a, const float* b) {
 [[gnu::always_inline]] inline void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
                 SendSlot* slots, bool beginNext) {
     Sums sums{};
-    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
-    prepareTone(channels, tone, shared);
+    const Octet resonated = finishChannelRun<Octet>(channels, 0, noise, sums);
+    for (uint32_t lane = 8; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
+    prepareTone(resonated, tone, shared);
     if (beginNext) beginChannels(channels);
     for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bands, lane, shared, noise, sums);
     storeSums(sums, slots);

@@ -301,9 +301,9 @@ struct Avx512Path {
         BandBank& bands = banks.bands;
         VocoderShared& shared = effects.vocoder.shared;
         Sums sums{};
-        finishChannelRun<Sixteen>(channels, 0, noise, sums);
+        const Sixteen resonated = finishChannelRun<Sixteen>(channels, 0, noise, sums);
         finishChannelRun<Octet>(channels, 16, noise, sums);
-        prepareTone(channels, tone, shared);
+        prepareTone(resonated, tone, shared);
         SeriesRun run;
         run.staged = false;
         if (beginNext) {

@@ -180,9 +180,9 @@ template <class V>
 
 // One filter path: the resonator runs on the oscillator mix with the
 // coefficients the series stage left in its rows, and its three responses
-// are weighted into the path's output.
+// are weighted into the path's output. Returns the resonator's output.
 template <class V>
-[[gnu::always_inline]] inline void renderFilter(const LaneRun& r, size_t f, V mix) {
+[[gnu::always_inline]] inline V renderFilter(const LaneRun& r, size_t f, V mix) {
     const size_t res = f + offsetof(FilterSlot, resonator);
     const Pair<V> lowBand = stepResonator(r, res, mix);
     const V high = r.at<V>(res + offsetof(ResonatorState, diff1));
@@ -190,6 +190,7 @@ template <class V>
         (lowBand.first * r.at<V>(f + offsetof(FilterSlot, lowPassGain)) +
          lowBand.second * r.at<V>(f + offsetof(FilterSlot, bandPassGain))) +
         high * r.at<V>(f + offsetof(FilterSlot, highPassGain));
+    return lowBand.first;
 }
 
 // The first part of a sample of channels lane / 4 on, as many as V has
@@ -220,9 +221,10 @@ template <class V>
 }
 
 // The rest of the sample: oscillators, filters, and the sends, added into
-// `sums` in channel order.
+// `sums` in channel order. Returns the first filter path's resonator output
+// (the vocoder's tone comes from one channel's).
 template <class V>
-[[gnu::always_inline]] inline void finishChannelRun(ChannelBank& bank, uint32_t lane, float noise, Sums& sums) {
+[[gnu::always_inline]] inline V finishChannelRun(ChannelBank& bank, uint32_t lane, float noise, Sums& sums) {
     const LaneRun r{bank.rows, kChannelRowOrigin, lane};
     const V increment = *reinterpret_cast<const V*>(&bank.rows[kPitchRatioRow][lane]) * kBaseIncrement;
 
@@ -235,7 +237,7 @@ template <class V>
     }
     mix = noise * r.at<V>(CH(noiseLevel)) + mix;
 
-    renderFilter(r, CH(filters[0]), mix);
+    const V resonated = renderFilter(r, CH(filters[0]), mix);
     renderFilter(r, CH(filters[1]), mix);
 
     const V voice = (r.at<V>(CH(filters[0].output)) * r.at<V>(CH(envelopes[0].level)) +
@@ -245,6 +247,7 @@ template <class V>
     const V right = (1.0f - pan) * voice;
     const V left = (1.0f + pan) * voice;
     addSends<true>(sums, right, left, bank.sendLevels[lane / 4], kMaxSumQuads);
+    return resonated;
 }
 
 // The series stage between the two parts. Each channel's pitch and its two
@@ -420,12 +423,15 @@ template <class V>
     }
 }
 
-// The vocoder's tone comes from the first resonator of one channel. The
-// tone channel's pan and send levels change only with the scheduler: they
-// are taken when the banks are gathered (takeVocoderRouting).
-[[gnu::always_inline]] inline void prepareTone(const ChannelBank& bank, const ChannelRecord& tone, VocoderShared& shared) {
-    constexpr uint32_t kToneRow = (offsetof(ChannelRecord, filters[0].resonator.real2) - kChannelRowOrigin) / sizeof(Quad);
-    stepVocoderTone(shared, *reinterpret_cast<const Quad*>(&bank.rows[kToneRow][4 * kVocoderToneChannel]), tone.velocityGain);
+// The vocoder's tone comes from the first resonator of one channel:
+// `resonated` is what finishChannelRun returned for the lanes from 0, which
+// hold that channel's. The tone channel's pan and send levels change only
+// with the scheduler: they are taken when the banks are gathered
+// (takeVocoderRouting).
+template <class V>
+[[gnu::always_inline]] inline void prepareTone(V resonated, const ChannelRecord& tone, VocoderShared& shared) {
+    static_assert(kVocoderToneChannel < sizeof(V) / sizeof(Quad));
+    stepVocoderTone(shared, quadAt(resonated, kVocoderToneChannel), tone.velocityGain);
 }
 
 [[gnu::always_inline]] inline void storeSums(const Sums& sums, SendSlot* slots) {
