@@ -168,40 +168,26 @@ struct SeriesRun {
     run.power = run.x;
 }
 
-// Finds the changed lanes and, when they are at most 16, moves them into
-// one register for the stages; with more (the first sample of a run, a
-// chord's attack) every lane runs at once, an unchanged one giving the same
-// bits again.
-void startSeries(ChannelBank& bank, SeriesRun& run) {
-    run.staged = false;
-    const SeriesPieces p = changedPieces(bank);
-    uint32_t counts[kSeriesPieces];
-    uint32_t total = 0;
-    for (uint32_t i = 0; i < kSeriesPieces; ++i) total += counts[i] = static_cast<uint32_t>(__builtin_popcount(p.changed[i]));
-    if (total == 0) return;
-    // The keys: an unchanged lane's key has its input's bits already.
+// The keys: an unchanged lane's key has its input's bits already.
+[[gnu::always_inline]] inline void storeKeys(ChannelBank& bank, const SeriesPieces& p) {
     for (uint32_t i = 0; i < kSeriesPieces; ++i) {
         const uint32_t row = i / 2;
         storePiece(pieceRow(bank, kSemitoneKeyRow + row, i), i, (__m512)p.input[i]);
         if (row > 0) storePiece(pieceRow(bank, kResonanceKeyRow + row - 1, i), i, (__m512)p.resonance[i]);
     }
-    if (bank.seriesPlanned && samePlan(bank, p.changed)) {
-        // The same lanes changed as in the last staged sample (the usual
-        // case): its permutations serve again, and the inputs are moved
-        // without waiting for the masks to be counted.
-        __m512i inputs16[kSeriesPieces];
-        __m512i resonances16[kSeriesPieces];
-        for (uint32_t i = 0; i < kSeriesPieces; ++i) {
-            const __m512i from = _mm512_load_si512(bank.seriesFrom[i]);
-            inputs16[i] = (__m512i)_mm512_maskz_permutexvar_ps(bank.seriesPlaced[i], from, (__m512)p.input[i]);
-            resonances16[i] = i < 2 ? _mm512_setzero_si512()
-                                    : (__m512i)_mm512_maskz_permutexvar_ps(bank.seriesPlaced[i], from, (__m512)p.resonance[i]);
-            run.back[i] = _mm512_load_si512(bank.seriesBack[i]);
-            run.changed[i] = p.changed[i];
-        }
-        stageSeries(run, inputs16, resonances16);
-        return;
-    }
+}
+
+// startSeries when the last sample's arrangement does not serve, out of
+// the sample's code as it is rare: the changed lanes are counted and, when
+// they are at most 16, arranged anew; with more (the first sample of a run,
+// a chord's attack) every lane runs at once, an unchanged one giving the
+// same bits again.
+[[gnu::noinline]] void startSeriesAnew(ChannelBank& bank, SeriesRun& run, const SeriesPieces& p) {
+    uint32_t counts[kSeriesPieces];
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) total += counts[i] = static_cast<uint32_t>(__builtin_popcount(p.changed[i]));
+    if (total == 0) return;
+    storeKeys(bank, p);
     if (total <= 16) {
         // The changed lanes of piece i go to lanes first .. first + counts[i] - 1
         // of one register, by permutations whose indices come from the
@@ -249,6 +235,32 @@ void startSeries(ChannelBank& bank, SeriesRun& run) {
             }
         }
     }
+}
+
+// Finds the changed lanes and moves them into one register for the
+// stages. When the same lanes changed as in the last staged sample (the
+// usual case), its permutations serve again, and the inputs are moved
+// without waiting for the masks to be counted (a kept arrangement has
+// changed lanes).
+[[gnu::always_inline]] inline void startSeries(ChannelBank& bank, SeriesRun& run) {
+    run.staged = false;
+    const SeriesPieces p = changedPieces(bank);
+    if (!bank.seriesPlanned || !samePlan(bank, p.changed)) {
+        startSeriesAnew(bank, run, p);
+        return;
+    }
+    storeKeys(bank, p);
+    __m512i inputs16[kSeriesPieces];
+    __m512i resonances16[kSeriesPieces];
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+        const __m512i from = _mm512_load_si512(bank.seriesFrom[i]);
+        inputs16[i] = (__m512i)_mm512_maskz_permutexvar_ps(bank.seriesPlaced[i], from, (__m512)p.input[i]);
+        resonances16[i] = i < 2 ? _mm512_setzero_si512()
+                                : (__m512i)_mm512_maskz_permutexvar_ps(bank.seriesPlaced[i], from, (__m512)p.resonance[i]);
+        run.back[i] = _mm512_load_si512(bank.seriesBack[i]);
+        run.changed[i] = p.changed[i];
+    }
+    stageSeries(run, inputs16, resonances16);
 }
 
 // Terms `from` to `to` - 1 of semitoneRatios, in its order.
