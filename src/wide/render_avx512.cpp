@@ -135,9 +135,11 @@ struct SeriesPieces {
 
 // A sample's series in progress. Its chain of 16 terms is long: run in
 // stages between the bands and the master section of the sample before, it
-// leaves the processor other work to do while each stage waits.
+// leaves the processor other work to do while each stage waits. A run with
+// no changed lanes (idle) goes through the same stages on zeros and writes
+// nothing: the stages have no branch, so the compiler can place their
+// instructions among those around them.
 struct SeriesRun {
-    bool staged;  // the changed lanes wait in `x` for the stages below
     __mmask16 changed[kSeriesPieces];
     __m512i back[kSeriesPieces];  // lane k of a row: the lane of the results it takes
     Sixteen x;
@@ -145,6 +147,15 @@ struct SeriesRun {
     Sixteen ratio;
     Sixteen power;  // x to the power of the next term
 };
+
+[[gnu::always_inline]] inline void idleSeries(SeriesRun& run) {
+    for (uint32_t i = 0; i < kSeriesPieces; ++i) {
+        run.changed[i] = 0;
+        run.back[i] = _mm512_setzero_si512();
+    }
+    run.x = run.resonance = run.power = Sixteen{};
+    run.ratio = broadcast<Sixteen>(1.0f);
+}
 
 // Whether the lanes `changed` are those of the kept arrangement.
 [[gnu::always_inline]] inline bool samePlan(const ChannelBank& bank, const __mmask16 (&changed)[kSeriesPieces]) {
@@ -161,7 +172,6 @@ struct SeriesRun {
         return (Sixteen)_mm512_or_si512(_mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3])),
                                         _mm512_or_si512(v[4], v[5]));
     };
-    run.staged = true;
     run.x = together(inputs16);
     run.resonance = together(resonances16);
     run.ratio = broadcast<Sixteen>(1.0f);
@@ -243,7 +253,7 @@ struct SeriesRun {
 // without waiting for the masks to be counted (a kept arrangement has
 // changed lanes).
 [[gnu::always_inline]] inline void startSeries(ChannelBank& bank, SeriesRun& run) {
-    run.staged = false;
+    idleSeries(run);
     const SeriesPieces p = changedPieces(bank);
     if (!bank.seriesPlanned || !samePlan(bank, p.changed)) {
         startSeriesAnew(bank, run, p);
@@ -265,7 +275,6 @@ struct SeriesRun {
 
 // Terms `from` to `to` - 1 of semitoneRatios, in its order.
 [[gnu::always_inline]] inline void seriesTerms(SeriesRun& run, uint32_t from, uint32_t to) {
-    if (!run.staged) return;
     for (uint32_t k = from; k < to; ++k) {
         run.ratio = run.ratio + kSemitoneSeries[k] * run.power;
         run.power = run.power * run.x;
@@ -274,7 +283,6 @@ struct SeriesRun {
 
 // The rest of runSeries, and the results into their rows.
 [[gnu::always_inline]] inline void finishSeries(ChannelBank& bank, const SeriesRun& run) {
-    if (!run.staged) return;
     const Sixteen angle = run.ratio * kBaseAngle;
     const Sixteen radius = binomialPower(run.resonance, angle);
     const Pair<Sixteen> sc = sinCos(angle);
@@ -317,7 +325,7 @@ struct Avx512Path {
         finishChannelRun<Octet>(channels, 16, noise, sums);
         prepareTone(resonated, tone, shared);
         SeriesRun run;
-        run.staged = false;
+        idleSeries(run);
         if (beginNext) {
             startChannels(channels);
             startSeries(channels, run);
