@@ -320,6 +320,14 @@ struct Avx512Path {
         ChannelBank& channels = banks.channels;
         BandBank& bands = banks.bands;
         VocoderShared& shared = effects.vocoder.shared;
+        // The reverberation's combs, which this sample's sends do not reach.
+        ReverbStage reverb = startReverb(banks.reverb, effects.reverb);
+        renderReverbRun<Sixteen>(reverb, 0, [](const uint8_t* base, auto offsets) {
+            return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
+        });
+        renderReverbRun<Octet>(reverb, 16, [](const uint8_t* base, auto offsets) {
+            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
+        });
         Sums sums{};
         const Sixteen resonated = finishChannelRun<Sixteen>(channels, 0, noise, sums);
         finishChannelRun<Octet>(channels, 16, noise, sums);
@@ -331,14 +339,6 @@ struct Avx512Path {
             startSeries(channels, run);
         }
         seriesTerms(run, 0, 3);
-        // The reverberation's combs, which this sample's sends do not reach.
-        ReverbStage reverb = startReverb(banks.reverb, effects.reverb);
-        renderReverbRun<Sixteen>(reverb, 0, [](const uint8_t* base, auto offsets) {
-            return (Sixteen)_mm512_i32gather_ps((__m512i)offsets, base, 1);
-        });
-        renderReverbRun<Octet>(reverb, 16, [](const uint8_t* base, auto offsets) {
-            return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
-        });
         renderBandRun<Sixteen>(bands, 0, shared, noise, sums);
         seriesTerms(run, 3, 6);
         renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
