@@ -43,13 +43,14 @@ uint32_t sameLanes(const float* a, const float* b) {
     refreshSeries<Octet>(channels, sameLanes);
 }
 
+template <bool kBeginNext>
 [[gnu::always_inline]] inline void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
-                SendSlot* slots, bool beginNext) {
+                SendSlot* slots) {
     Sums sums{};
     const Octet resonated = finishChannelRun<Octet>(channels, 0, noise, sums);
     for (uint32_t lane = 8; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
     prepareTone(resonated, tone, shared);
-    if (beginNext) beginChannels(channels);
+    if constexpr (kBeginNext) beginChannels(channels);
     for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bands, lane, shared, noise, sums);
     storeSums(sums, slots);
 }
@@ -67,9 +68,10 @@ uint32_t sameLanes(const float* a, const float* b) {
 
 struct Avx2Path {
     static void begin(ChannelBank& channels) { beginChannels(channels); }
+    template <bool kBeginNext>
     static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
-                          float masterLevel, bool beginNext) {
-        renderAvx2(banks.channels, banks.bands, tone, effects.vocoder.shared, noise, sends, beginNext);
+                          float masterLevel) {
+        renderAvx2<kBeginNext>(banks.channels, banks.bands, tone, effects.vocoder.shared, noise, sends);
         return masterAvx2(banks.reverb, effects, sends, masterLevel);
     }
 };

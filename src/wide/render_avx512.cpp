@@ -315,8 +315,9 @@ struct Avx512Path {
 
     // The next sample's series run in stages spread over this sample: among
     // the reverberation's combs, the bands and the master section.
+    template <bool kBeginNext>
     static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
-                          float masterLevel, bool beginNext) {
+                          float masterLevel) {
         ChannelBank& channels = banks.channels;
         BandBank& bands = banks.bands;
         VocoderShared& shared = effects.vocoder.shared;
@@ -334,7 +335,7 @@ struct Avx512Path {
         prepareTone(resonated, tone, shared);
         SeriesRun run;
         idleSeries(run);
-        if (beginNext) {
+        if constexpr (kBeginNext) {
             startChannels(channels);
             startSeries(channels, run);
         }

@@ -17,14 +17,14 @@ struct Banks {
 // `Path` holds the per-sample kernels of one instruction set:
 //   begin(channels): begins the channels' sample (LFO, envelopes, glide
 //     and the frequency series);
-//   frame(banks, tone, effects, noise, sends, masterLevel, beginNext):
+//   frame<kBeginNext>(banks, tone, effects, noise, sends, masterLevel):
 //     finishes every channel lane (then the tone channel's filter output goes
 //     to its record and the vocoder's shared values are prepared from it) and
 //     runs every band lane, leaving the send slots as the four-wide path does:
 //     channel 0 to 5, then bus A's band groups 0 to 3, then bus B's, added in
 //     that order; then the master section as renderMasterSection runs it, the
 //     reverberation from the bank; returns the frame. After the channels,
-//     when `beginNext`, it begins the next sample: nothing this sample still
+//     when `kBeginNext`, it begins the next sample: nothing this sample still
 //     reads is written by that, and the processor runs the long chains of
 //     its series while the bands and the master section of this sample go on.
 [[gnu::always_inline]] inline void gatherAll(Engine& engine, Banks& banks) {
@@ -37,6 +37,15 @@ struct Banks {
 [[gnu::always_inline]] inline void scatterAll(const Banks& banks, Engine& engine) {
     scatterChannels(banks.channels, engine.synth.channels);
     scatterBands(banks.bands, engine.effects.vocoder.buses);
+}
+
+// The sample that does not begin the next one, out of the loop (it comes
+// before the scheduler runs or the buffer ends): the loop keeps the code of
+// the usual sample alone.
+template <class Path>
+[[gnu::noinline]] uint32_t frameAlone(Banks& banks, ChannelRecord& tone, Effects& effects, float noise,
+                                      SendSlots& sends, float masterLevel) {
+    return Path::template frame<false>(banks, tone, effects, noise, sends, masterLevel);
 }
 
 template <class Path>
@@ -64,7 +73,9 @@ void renderFramesOn(Engine& engine, uint32_t* buffer, uint32_t frames, void (*ru
         begun = clock.samplesToNextEvent > 1 && i + 1 < frames;
         // The kernels write every send slot: no need to clear them.
         const float noise = stepNoise(synth);
-        buffer[i] = Path::frame(banks, toneChannel, engine.effects, noise, synth.sends, masterLevel(synth), begun);
+        buffer[i] = begun ? Path::template frame<true>(banks, toneChannel, engine.effects, noise, synth.sends,
+                                                       masterLevel(synth))
+                          : frameAlone<Path>(banks, toneChannel, engine.effects, noise, synth.sends, masterLevel(synth));
         --clock.samplesToNextEvent;
     }
     scatterAll(banks, engine);
