@@ -313,8 +313,9 @@ struct Avx512Path {
         finishSeries(channels, run);
     }
 
-    // The next sample's series run in stages spread over this sample: among
-    // the reverberation's combs, the bands and the master section.
+    // The reverberation's combs start the sample: they wait for nothing in
+    // it. The next sample's series runs in stages spread over the rest:
+    // among the bands and the master section.
     template <bool kBeginNext>
     static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
                           float masterLevel) {

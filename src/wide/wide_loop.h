@@ -18,11 +18,11 @@ struct Banks {
 //   begin(channels): begins the channels' sample (LFO, envelopes, glide
 //     and the frequency series);
 //   frame<kBeginNext>(banks, tone, effects, noise, sends, masterLevel):
-//     finishes every channel lane (then the tone channel's filter output goes
-//     to its record and the vocoder's shared values are prepared from it) and
-//     runs every band lane, leaving the send slots as the four-wide path does:
-//     channel 0 to 5, then bus A's band groups 0 to 3, then bus B's, added in
-//     that order; then the master section as renderMasterSection runs it, the
+//     finishes every channel lane (then the vocoder's shared values are
+//     prepared from the tone channel's filter output) and runs every band
+//     lane, leaving the send slots as the four-wide path does: channel 0 to
+//     5, then bus A's band groups 0 to 3, then bus B's, added in that order;
+//     then the master section as renderMasterSection runs it, the
 //     reverberation from the bank; returns the frame. After the channels,
 //     when `kBeginNext`, it begins the next sample: nothing this sample still
 //     reads is written by that, and the processor runs the long chains of
