@@ -71,8 +71,11 @@ struct Avx2Path {
     template <bool kBeginNext>
     static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,
                           float masterLevel) {
-        renderAvx2<kBeginNext>(banks.channels, banks.bands, tone, effects.vocoder.shared, noise, sends);
-        return masterAvx2(banks.reverb, effects, sends, masterLevel);
+        SendSlots slots;
+        renderAvx2<kBeginNext>(banks.channels, banks.bands, tone, effects.vocoder.shared, noise, slots);
+        const uint32_t frame = masterAvx2(banks.reverb, effects, slots, masterLevel);
+        keepSends(slots, sends);
+        return frame;
     }
 };
 

@@ -345,10 +345,13 @@ struct Avx512Path {
         seriesTerms(run, 3, 6);
         renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
         seriesTerms(run, 6, 9);
-        storeFolded(sums, sends);
-        return renderMasterRun(
-            reverb, effects, sends, masterLevel, [&] { seriesTerms(run, 9, 13); }, [&] { seriesTerms(run, 13, 16); },
+        SendSlots slots;
+        storeFolded(sums, slots);
+        const uint32_t frame = renderMasterRun(
+            reverb, effects, slots, masterLevel, [&] { seriesTerms(run, 9, 13); }, [&] { seriesTerms(run, 13, 16); },
             [&] { finishSeries(channels, run); });
+        keepSends(slots, sends);
+        return frame;
     }
 };
 

@@ -506,9 +506,17 @@ template <class V, class Gather>
     slots[kSendMain].right += stage.sum + pickLanes<2, 3, 0, 1>(stage.sum);
 }
 
+// The send slots as the four-wide path leaves them in the synthesizer.
+[[gnu::always_inline]] inline void keepSends(const SendSlots& slots, SendSlots& sends) {
+    for (uint32_t s = 0; s < kSendCount; ++s) sends[s] = slots[s];
+}
+
 // The master section in one piece, the combs of the reverberation worked out
 // in `reverb` already and the send slots folded: chorus and echo as the
-// four-wide path runs them, the reverberation's end, and the frame.
+// four-wide path runs them, the reverberation's end, and the frame. The
+// paths pass slots of the frame's own: nothing else reaches them (the delay
+// lines' stores among them), so the compiler keeps them in registers, and
+// the synthesizer's slots get their values after it (keepSends).
 // `afterChorus()`, `afterEcho()` and `afterReverb()` run there: a path puts
 // other work of its own between the stages.
 template <class AfterChorus, class AfterEcho, class AfterReverb>
