@@ -9,6 +9,7 @@
 #   4 speech          words for the vocoder buses, over the language and the player
 # The compiler and the engine stand side by side: neither includes the other.
 # Run with -DSOURCE_DIR=<project> [-DSTAMP=<file written on success>].
+cmake_policy(VERSION 3.25)  # run with -P: no project sets the policies
 set(rank_song 0)
 set(rank_files 0)
 set(group_files files)
