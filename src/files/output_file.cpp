@@ -26,7 +26,7 @@ volatile sig_atomic_t gTempUsed[kTempSlots];
 #ifdef _WIN32
 const int kCleanupSignals[] = {SIGINT, SIGTERM};
 #else
-const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 #endif
 
 void removeTempFilesAndDie(int signal) {

@@ -17,8 +17,9 @@
 // - A target that is one of the inputs is refused before anything is written.
 // - Each failure prints one line, "<who>: cannot write <path>: <reason>", to
 //   standard error, and every later call returns false.
-// - SIGINT, SIGTERM and SIGHUP remove the temporary file before the process
-//   ends; an OutputFile destroyed without commit() removes it too.
+// - SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl+C, Ctrl+\) remove the
+//   temporary file before the process ends; an OutputFile destroyed without
+//   commit() removes it too.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -41,6 +42,10 @@ public:
     bool commit();
     // Gives up: removes the temporary file, leaves the target as it stood.
     void discard();
+    // Gives up because of `reason`, which is reported as the write's failure
+    // (an encoder that writes through its own library reports this way).
+    // Always false.
+    bool fail(const std::string& reason);
 
     bool failed() const { return failed_; }
     // The open file, for an encoder that writes through its own library;
@@ -50,8 +55,6 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    bool fail(const std::string& reason);
-
     std::string who_;
     std::string path_;      // as the user gave it
     std::string target_;    // the file that takes the result, links followed

@@ -6,6 +6,7 @@
 #
 # usage: tests/adversarial/run.sh BUILD_DIR [REPORT]
 #   REPORT, when given, receives one line per row: name, status, seconds, peak KiB.
+#   ONLY=REGEX runs just the rows whose names match.
 set -uo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR [REPORT]}" && pwd)
 report=${2:-/dev/null}
@@ -33,11 +34,12 @@ truncate -s 3G sparse.sgim
 truncate -s 64M at-limit.sgim
 truncate -s $((64 * 1024 * 1024 + 1)) past-limit.sgim
 truncate -s $((64 * 1024 * 1024 + 1)) past-limit.txt
-echo 'the old image' > target.sgim && ln -s target.sgim link.sgim
+echo 'the old render' > target.wav && ln -s target.wav link.wav
 echo 'not a song' > victim && ln -s victim out.sgim.part
 printf 'pattern w\n  step 32766\n  C-4\n  off ~15000\nend\ntrack 0 0 w x65535\n' > long.txt
 "$T" compile long.txt -o long.sgim >/dev/null 2>&1
 printf 'pattern p\n  C-4\nend\ntrack 0 0 p\n' > tiny.txt
+printf 'pattern p\n  C-4 ~64\nend\ntrack 0 0 p\n' > held.txt     # eight seconds
 cp tiny.txt self.txt
 
 # Include bomb: each level includes the next twice.
@@ -73,6 +75,7 @@ rows=0
 #   COMMAND runs in bash; CHECK, when given, must succeed afterwards.
 row() {
   local name=$1 want=$2 message=$3 seconds=$4 kib=$5 command=$6 check=${7:-true}
+  [[ -n ${ONLY:-} && ! $name =~ $ONLY ]] && return
   rows=$((rows + 1))
   timeout -k 2 $((seconds + 5)) /usr/bin/time -f '%e %M' -o time.txt bash -c "$command" >out.txt 2>err.txt
   local status=$? took kb
@@ -102,16 +105,29 @@ MB64=76000   # KiB: a 64 MiB read and the program around it (songtool alone: abo
 row "render to a full device"        1 "No space left on device" 10 20000 "$T render --seconds 1 -o full" "$(is_char full)"
 row "render to a null device"        0 ""                        10 20000 "$T render --seconds 1 -o null" "$(is_char null)"
 row "render into a FIFO"             0 ""                        10 20000 "cat fifo.wav > fifo.out & $T render --seconds 1 -o fifo.wav; wait" "[ -p fifo.wav ] && [ \$(stat -c %s fifo.out) = 176444 ]"
-row "render through a symbolic link" 0 ""                        10 20000 "$T render --seconds 1 -o link.sgim" "[ -L link.sgim ] && [ \$(stat -c %s target.sgim) = 176444 ]"
+row "render through a symbolic link" 0 ""                        10 20000 "$T render --seconds 1 -o link.wav" "[ -L link.wav ] && [ \$(stat -c %s target.wav) = 176444 ]"
 row "render to a directory"          1 "is a directory"          5 20000 "$T render --seconds 1 -o adir"
 row "render into a missing folder"   1 "No such file or directory" 5 20000 "$T render --seconds 1 -o nowhere/out.wav"
 row "render into a read-only folder" 1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T render --seconds 1 -o rodir/out.wav" "$(no_temp rodir)"
-row "render over its input"          1 "input of this command"   5 20000 "$T render song.sgim --seconds 1 -o song.sgim" "cmp -s song.sgim <($T export -o - 2>/dev/null || cat song.sgim)"
+row "render over its input"          1 "input of this command"   5 20000 "$T render song.sgim --seconds 1 --raw -o song.sgim" "cmp -s song.sgim <($T export -o - 2>/dev/null || cat song.sgim)"
 row "render -o - into a closed pipe" 1 "Broken pipe"             10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}"
 row "export past a planted .part"    0 ""                        5 20000 "$T export -o out.sgim" "[ \"\$(cat victim)\" = 'not a song' ] && cmp -s out.sgim song.sgim"
 row "compile over its source"        1 "input of this command"   5 20000 "$T compile self.txt -o self.txt" "cmp -s self.txt tiny.txt"
 row "compile over an included file"  1 "input of this command"   5 20000 "echo 'include \"tiny.txt\"' > inc.txt; $T compile inc.txt -o tiny.txt" "grep -q pattern tiny.txt"
 row "parallel compiles, one image"   0 ""                        60 20000 "for i in \$(seq 40); do $T compile tiny.txt -o race.sgim & $T compile lf.txt -o race.sgim & wait || exit 1; $T info race.sgim >/dev/null || exit 1; done" "$(no_temp .)"
+
+# Every format reports a failed write with the system's reason and leaves
+# the old file; so does every stem. A file size limit (SIGXFSZ ignored)
+# stands in for a full disk.
+for ext in mp3 flac ogg opus; do
+  row "render .$ext to a full device" 1 "No space left on device" 10 60000 "ln -f full full.$ext; $T render --seconds 2 -o full.$ext" "[ \"\$(wc -l < err.txt)\" = 1 ]"
+  row "render .$ext onto a full disk" 1 "File too large"        20 60000 "echo old > prev.$ext; trap '' XFSZ; ulimit -f 8; $T render --seconds 4 -o prev.$ext" "[ \"\$(cat prev.$ext)\" = old ] && $(no_temp .)"
+done
+row "stems onto a full disk"         1 "File too large"          60 60000 "trap '' XFSZ; ulimit -f 8; $T render held.txt --stems fullstems --format mp3" "grep -q FAILED err.txt && [ -z \"\$(ls -A fullstems)\" ]"
+row "render --format ogg.mp3"        2 "--format takes"          2 20000 "$T render --stems st --format ogg.mp3" "[ ! -e st ]"
+row "render --format flac/x.flac"    2 "--format takes"          2 20000 "$T render --stems st --format flac/x.flac" "[ ! -e st ]"
+row "render -o an unknown extension" 2 "no audio format"         2 20000 "$T render --seconds 1 -o x.xyz" "[ ! -e x.xyz ]"
+row "render --raw to any name"       0 ""                        5 20000 "$T render --seconds 1 --raw -o x.pcm" "[ \$(stat -c %s x.pcm) = 176400 ]"
 
 # Inputs are read up to a stated limit and no further.
 row "info /dev/zero"                 2 "64 MiB limit"            5 $MB64 "$T info /dev/zero"
@@ -170,9 +186,10 @@ row "screen: exact bytes to a pipe"  0 ""                        5 20000 "$T com
 row "screen: blanks on a terminal"   0 ""                        10 20000 "script -qec '$T screen esc.sgim' /dev/null" "! grep -q \$'\\x1b]0;' out.txt && grep -q ']0;pwned' out.txt"
 row "screen --raw on a terminal"     0 ""                        10 20000 "script -qec '$T screen esc.sgim --raw' /dev/null" "grep -q \$'\\x1b]0;pwned' out.txt"
 
-# Signals remove the temporary file.
-for sig in HUP INT TERM; do
-  row "render stopped by SIG$sig"    $((128 + $(kill -l $sig))) "" 10 20000 "set -m; mkdir -p sig$sig; $T render --seconds 600 -o sig$sig/out.wav 2>/dev/null & pid=\$!; sleep 1; kill -$sig \$pid; wait \$pid" "[ -z \"\$(ls -A sig$sig)\" ]"
+# Signals remove the temporary file: the signal comes once the file is
+# there, and a render that never made one fails the row.
+for sig in HUP INT TERM QUIT; do
+  row "render stopped by SIG$sig"    $((128 + $(kill -l $sig))) "" 10 20000 "set -m; ulimit -c 0; mkdir -p sig$sig; $T render --seconds 600 -o sig$sig/out.wav 2>/dev/null & pid=\$!; for i in \$(seq 50); do [ -n \"\$(ls -A sig$sig)\" ] && break; sleep 0.1; done; [ -n \"\$(ls -A sig$sig)\" ] || exit 99; kill -$sig \$pid; wait \$pid" "[ -z \"\$(ls -A sig$sig)\" ]"
 done
 
 echo "$rows rows, $failures failed"

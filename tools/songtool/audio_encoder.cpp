@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#ifdef SONGTOOL_FULL
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "song/format.h"
 
@@ -9,24 +16,37 @@ namespace {
 
 constexpr int kOpusRate = 48000;
 
-std::string lowerExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
+// The extension of the file's own name, without the dot; empty for none
+// (a leading dot marks a hidden file, not an extension).
+std::string extensionOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= start) return "";
+    return path.substr(dot + 1);
 }
 
 }  // namespace
 
-AudioFormat audioFormatFor(const std::string& path) {
-    const std::string ext = lowerExtension(path);
-    if (ext == "flac") return AudioFormat::Flac;
-    if (ext == "ogg" || ext == "oga") return AudioFormat::Ogg;
-    if (ext == "opus") return AudioFormat::Opus;
-    if (ext == "mp3") return AudioFormat::Mp3;
-    return AudioFormat::Wav;
+bool audioFormatNamed(const std::string& extension, AudioFormat& format) {
+    std::string ext = extension;
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "wav" || ext == "wave") format = AudioFormat::Wav;
+    else if (ext == "flac") format = AudioFormat::Flac;
+    else if (ext == "ogg" || ext == "oga") format = AudioFormat::Ogg;
+    else if (ext == "opus") format = AudioFormat::Opus;
+    else if (ext == "mp3") format = AudioFormat::Mp3;
+    else return false;
+    return true;
+}
+
+bool audioFormatFor(const std::string& path, AudioFormat& format, std::string& error) {
+    const std::string ext = extensionOf(path);
+    format = AudioFormat::Wav;
+    if (ext.empty() || audioFormatNamed(ext, format)) return true;
+    error = "'." + ext + "' is no audio format songtool writes: end the name in .wav, .flac, .ogg, .opus or .mp3 "
+            "(or give --raw)";
+    return false;
 }
 
 const char* audioFormatName(AudioFormat format) {
@@ -57,6 +77,50 @@ AudioEncoder::~AudioEncoder() {
     if (resampler_ != nullptr) src_delete(resampler_);
 }
 
+int64_t AudioEncoder::fileLength(void* self) {
+    struct stat info;
+    return ::fstat(static_cast<AudioEncoder*>(self)->fd_, &info) == 0 ? info.st_size : -1;
+}
+
+int64_t AudioEncoder::seek(int64_t offset, int whence, void* self) {
+    return ::lseek(static_cast<AudioEncoder*>(self)->fd_, offset, whence);
+}
+
+int64_t AudioEncoder::read(void* bytes, int64_t count, void* self) {
+    const ssize_t got = ::read(static_cast<AudioEncoder*>(self)->fd_, bytes, static_cast<size_t>(count));
+    return got < 0 ? 0 : got;
+}
+
+// The library may go on after a short write (its MP3 writer does): the
+// first failure is kept, and every later write refused.
+int64_t AudioEncoder::writeBytes(const void* bytes, int64_t count, void* self) {
+    AudioEncoder& encoder = *static_cast<AudioEncoder*>(self);
+    if (encoder.writeErrno_ != 0) return 0;
+    const char* at = static_cast<const char*>(bytes);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t written = ::write(encoder.fd_, at + done, static_cast<size_t>(count - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            encoder.writeErrno_ = written < 0 ? errno : EIO;
+            return done;
+        }
+        done += written;
+    }
+    return done;
+}
+
+int64_t AudioEncoder::tell(void* self) { return ::lseek(static_cast<AudioEncoder*>(self)->fd_, 0, SEEK_CUR); }
+
+bool AudioEncoder::check(bool libraryOk) {
+    if (writeErrno_ != 0) {
+        error_ = std::strerror(writeErrno_);
+        return false;
+    }
+    if (!libraryOk && error_.empty()) error_ = file_ != nullptr ? sf_strerror(file_) : "the encoder failed";
+    return libraryOk;
+}
+
 bool AudioEncoder::open(int fd, AudioFormat format, const std::string& title) {
     SF_INFO info = {};
     info.samplerate = kSampleRate;
@@ -74,10 +138,12 @@ bool AudioEncoder::open(int fd, AudioFormat format, const std::string& title) {
             return false;
     }
     lossless_ = format == AudioFormat::Flac;
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    fd_ = fd;
+    static SF_VIRTUAL_IO io = {fileLength, seek, read, writeBytes, tell};
+    file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
     if (file_ == nullptr) {
         error_ = sf_strerror(nullptr);
-        return false;
+        return check(false);
     }
     if (format != AudioFormat::Flac) {
         // Good quality rather than small files: these are for listening.
@@ -116,10 +182,7 @@ bool AudioEncoder::resample(const uint32_t* frames, uint32_t count, bool last) {
             error_ = src_strerror(problem);
             return false;
         }
-        if (sf_writef_float(file_, out_.data(), data.output_frames_gen) != data.output_frames_gen) {
-            error_ = sf_strerror(file_);
-            return false;
-        }
+        if (!check(sf_writef_float(file_, out_.data(), data.output_frames_gen) == data.output_frames_gen)) return false;
         data.data_in += data.input_frames_used * 2;
         data.input_frames -= data.input_frames_used;
         if (data.input_frames == 0 && (!last || data.output_frames_gen == 0)) return true;
@@ -134,27 +197,18 @@ bool AudioEncoder::write(const uint32_t* frames, uint32_t count) {
         // on floats anyway.
         in_.resize(static_cast<size_t>(count) * 2);
         src_short_to_float_array(samples, in_.data(), static_cast<int>(count * 2));
-        if (sf_writef_float(file_, in_.data(), count) != count) {
-            error_ = sf_strerror(file_);
-            return false;
-        }
-        return true;
+        return check(sf_writef_float(file_, in_.data(), count) == count);
     }
-    if (sf_writef_short(file_, samples, count) != count) {
-        error_ = sf_strerror(file_);
-        return false;
-    }
-    return true;
+    return check(sf_writef_short(file_, samples, count) == count);
 }
 
 bool AudioEncoder::finish() {
     bool ok = resampler_ == nullptr || resample(nullptr, 0, true);
-    if (sf_close(file_) != 0 && ok) {
-        error_ = "the encoder could not finish the file";
-        ok = false;
-    }
+    const bool closed = sf_close(file_) == 0;
     file_ = nullptr;
-    return ok;
+    if (!ok) return false;
+    if (!closed) error_ = "the encoder could not finish the file";
+    return check(closed);
 }
 
 #endif

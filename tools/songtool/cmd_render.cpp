@@ -100,7 +100,7 @@ bool takeSeconds(Options& o, const char* value) {
 // --format EXT; false after printing why EXT is refused.
 bool takeStemFormat(Options& o, const char* value) {
     o.stemFormat = value;
-    if (o.stemFormat != "wav" && audioFormatFor("x." + o.stemFormat) == AudioFormat::Wav) {
+    if (AudioFormat format; !audioFormatNamed(o.stemFormat, format)) {
         std::fprintf(stderr, "songtool render: --format takes wav, flac, ogg, opus or mp3, not '%s'\n", value);
         return false;
     }
@@ -128,7 +128,9 @@ int parseOptions(int argc, char** argv, Options& o) {
     }
 #ifndef SONGTOOL_FULL
     // This build writes WAVE and raw PCM, one file at a time.
-    const AudioFormat format = o.outPath != nullptr && !o.raw ? audioFormatFor(o.outPath) : AudioFormat::Wav;
+    AudioFormat format = AudioFormat::Wav;
+    std::string unknown;
+    if (o.outPath != nullptr && !o.raw) audioFormatFor(o.outPath, format, unknown);
     if (o.stemsDir != nullptr || format != AudioFormat::Wav) {
         std::fprintf(stderr, "songtool render: %s is not available in the Windows build\n",
                      o.stemsDir != nullptr ? "--stems" : audioFormatName(format));
@@ -164,7 +166,11 @@ struct RenderJob {
 // that cannot be met).
 int renderJob(const RenderJob& job, double& elapsed, uint64_t& written) {
     const uint64_t total = job.end - job.from;
-    const AudioFormat format = job.raw ? AudioFormat::Wav : audioFormatFor(job.path);
+    AudioFormat format = AudioFormat::Wav;
+    if (std::string error; !job.raw && !audioFormatFor(job.path, format, error)) {
+        std::fprintf(stderr, "songtool render: cannot write %s: %s\n", job.path.c_str(), error.c_str());
+        return 2;
+    }
     if (!job.raw && format == AudioFormat::Wav && total > kMaxWavFrames) {
         std::fprintf(stderr, "songtool render: %llu frames do not fit in a WAVE file; use --raw or --seconds\n",
                      static_cast<unsigned long long>(total));
@@ -176,9 +182,7 @@ int renderJob(const RenderJob& job, double& elapsed, uint64_t& written) {
     AudioEncoder encoder;
     if (format != AudioFormat::Wav) {
         if (!encoder.open(out.descriptor(), format, job.title)) {
-            out.discard();
-            std::fprintf(stderr, "songtool render: cannot write %s as %s: %s\n", job.path.c_str(),
-                         audioFormatName(format), encoder.error().c_str());
+            out.fail(std::string("as ") + audioFormatName(format) + ": " + encoder.error());
             return 1;
         }
     } else if (!job.raw) {
@@ -201,7 +205,7 @@ int renderJob(const RenderJob& job, double& elapsed, uint64_t& written) {
         const uint32_t take = static_cast<uint32_t>(last - first);
         const uint32_t* frames = buffer.data() + first;
         ok = format == AudioFormat::Wav ? out.write(frames, size_t{4} * take)
-                                        : encoder.write(frames, take);
+                                        : encoder.write(frames, take) || out.fail(encoder.error());
         if (!ok) break;
         written += take;
         const int percent = static_cast<int>(written * 100 / total);
@@ -211,8 +215,7 @@ int renderJob(const RenderJob& job, double& elapsed, uint64_t& written) {
         }
     }
     if (ok && format != AudioFormat::Wav && !encoder.finish()) {
-        out.discard();
-        std::fprintf(stderr, "songtool render: writing %s failed: %s\n", job.path.c_str(), encoder.error().c_str());
+        out.fail(encoder.error());
         return 1;
     }
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -237,6 +240,8 @@ std::string safeName(const std::string& name) {
     return out;
 }
 
+constexpr size_t kLongestStemName = 120;
+
 struct Stem {
     std::string name;
     SendMutes solo;
@@ -249,8 +254,13 @@ std::vector<Stem> soundingSources(const PlayableSong& song, const SongFigures& f
         if (figures.tracks[lane].noteOns == 0) continue;
         Stem stem{"lane-" + std::to_string(lane / 4) + "." + std::to_string(lane % 4), noMutes()};
         for (const auto& [instrument, lanes] : song.instrumentLanes) {
-            if (std::find(lanes.begin(), lanes.end(), lane) != lanes.end()) stem.name += "-" + safeName(instrument);
+            if (std::find(lanes.begin(), lanes.end(), lane) == lanes.end()) continue;
+            stem.name += '-';
+            stem.name += safeName(instrument);
         }
+        // A file name holds at most 255 bytes; the lane at the front keeps
+        // a shortened name apart from every other.
+        stem.name.resize(std::min(stem.name.size(), kLongestStemName));
         setLaneMuted(stem.solo, lane, true);
         stems.push_back(stem);
     }
