@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "song/shown_text.h"
+
 namespace {
 
 // A message quotes source text, which may be a whole line of megabytes.
@@ -43,15 +45,5 @@ std::string formatDiagnostic(const Diagnostic& d) {
     where += d.message;
     // Source text quoted in a message may hold control bytes; the terminal
     // that shows the message must not take them as commands.
-    std::string shown;
-    for (unsigned char c : where) {
-        if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            shown += hex;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
+    return terminalText(where);
 }

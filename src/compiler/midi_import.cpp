@@ -8,6 +8,7 @@
 #include "compiler/musical_time.h"
 #include "compiler/note_names.h"
 #include "compiler/pattern_encoder.h"
+#include "compiler/source_lines.h"
 
 namespace {
 
@@ -82,8 +83,12 @@ private:
             problem_ = "format " + std::to_string(out_.format) + " is not read; formats 0 and 1 are";
             return false;
         }
-        if (division & 0x8000 || division == 0) {
+        if (division & 0x8000) {
             problem_ = "the file counts time in time-code frames, not in ticks per quarter note";
+            return false;
+        }
+        if (division == 0) {
+            problem_ = "the header gives 0 ticks per quarter note";
             return false;
         }
         out_.division = division;
@@ -329,7 +334,8 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
                                   " steps were shortened to that: a note-on waits at most " +
                                   std::to_string(kLongestDelay) + " ticks for the next event");
 
-    std::string text = "# Imported from " + name + " by songtool import.\n";
+    // The name is the user's: a line break in it must not end the comment.
+    std::string text = "# Imported from " + escapeText(name, 0) + " by songtool import.\n";
     char line[256];
     std::snprintf(line, sizeof line,
                   "# Its tempo of %.2f quarter notes a minute is played at %.2f, the nearest exact tempo.\n"

@@ -216,7 +216,7 @@ size_t parseInclude(ParseContext& cx, const Lines& lines, size_t i) {
 SourceLoader fileLoader() {
     return [](const std::string& path, std::string& text) {
         std::string problem;
-        if (readBounded(path, kMaxInputBytes, text, problem)) return true;
+        if (readBounded(path, kMaxInputBytes, text, problem, InputKinds::RegularFilesOnly)) return true;
         text = problem;
         return false;
     };

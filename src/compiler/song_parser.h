@@ -9,7 +9,9 @@
 // Fetches the text of an included file; false when it cannot be read.
 using SourceLoader = std::function<bool(const std::string& path, std::string& text)>;
 
-// A loader that reads files from disk.
+// A loader that reads files from disk: regular files only, the main one
+// too, so that no FIFO or device among a song's files can stall a compile
+// or a watching player.
 SourceLoader fileLoader();
 
 // Parses the song whose main file is `path`. Includes are resolved relative to

@@ -9,12 +9,29 @@
 
 namespace {
 
+// What a file that is not a regular one is, for a refusal.
+const char* kindOf(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return "a directory";
+#ifndef _WIN32
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+#endif
+    if (S_ISCHR(info.st_mode)) return "a character device";
+    return "a special file";
+}
+
 template <typename Buffer>
-bool readInto(const std::string& path, size_t limit, Buffer& bytes, std::string& problem) {
+bool readInto(const std::string& path, size_t limit, Buffer& bytes, std::string& problem, InputKinds kinds) {
     bytes.clear();
-    const bool standardInput = path == "-";
+    const bool regularOnly = kinds == InputKinds::RegularFilesOnly;
+    const bool standardInput = path == "-" && !regularOnly;
     if (standardInput) useBinaryMode(STDIN_FILENO);
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | kOpenFlags);
+    int flags = O_RDONLY | kOpenFlags;
+#ifndef _WIN32
+    // Opens a FIFO without waiting for its writer, to refuse it below.
+    if (regularOnly) flags |= O_NONBLOCK;
+#endif
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), flags);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;
@@ -27,6 +44,7 @@ bool readInto(const std::string& path, size_t limit, Buffer& bytes, std::string&
     struct stat info;
     if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return fail("is a directory, not a file");
+    if (regularOnly && !S_ISREG(info.st_mode)) return fail(std::string("is ") + kindOf(info) + ", not a regular file");
     const std::string tooLarge = "is larger than the " + limitText(limit) + " limit";
     if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > limit) return fail(tooLarge);
     // Room is set aside once: for a regular file its size, for a pipe or a
@@ -60,10 +78,11 @@ std::string limitText(size_t limit) {
     return std::to_string(limit) + " bytes";
 }
 
-bool readBounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& problem) {
-    return readInto(path, limit, bytes, problem);
+bool readBounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& problem,
+                 InputKinds kinds) {
+    return readInto(path, limit, bytes, problem, kinds);
 }
 
-bool readBounded(const std::string& path, size_t limit, std::string& text, std::string& problem) {
-    return readInto(path, limit, text, problem);
+bool readBounded(const std::string& path, size_t limit, std::string& text, std::string& problem, InputKinds kinds) {
+    return readInto(path, limit, text, problem, kinds);
 }

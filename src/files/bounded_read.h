@@ -18,8 +18,17 @@ constexpr size_t kMaxInputBytes = size_t{64} << 20;
 // "64 MiB": the limit as messages name it.
 std::string limitText(size_t limit);
 
+// What a reader takes. A file named on the command line may be a pipe or a
+// device ("-", /dev/stdin, a FIFO), read as it comes; a file that a song
+// names itself (an include, a watched file read again) must be a regular
+// file, and anything else is refused at once: opening a FIFO would wait for
+// a writer that may never come.
+enum class InputKinds { AnyFile, RegularFilesOnly };
+
 // Reads all of `path` ("-" is standard input) into `bytes`. On failure
 // returns false with `problem` a short reason that names the limit when it
 // was the cause, e.g. "is a directory" or "is larger than the 64 MiB limit".
-bool readBounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& problem);
-bool readBounded(const std::string& path, size_t limit, std::string& text, std::string& problem);
+bool readBounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& problem,
+                 InputKinds kinds = InputKinds::AnyFile);
+bool readBounded(const std::string& path, size_t limit, std::string& text, std::string& problem,
+                 InputKinds kinds = InputKinds::AnyFile);

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
+#include "song/shown_text.h"
 #include "options.h"
 #include "playable_song.h"
 #include "whole_song.h"
@@ -117,7 +118,8 @@ bool readNotes(const std::vector<std::string>& names, std::vector<int64_t>& note
     for (const std::string& name : names) {
         const int64_t note = parseNote(name);
         if (note < 0) {
-            std::fprintf(stderr, "songtool audition: '%s' is not a note: write C-4, F#3, Bb2\n", name.c_str());
+            std::fprintf(stderr, "songtool audition: '%s' is not a note: write C-4, F#3, Bb2\n",
+                         terminalText(name).c_str());
             return false;
         }
         notes.push_back(note);
@@ -181,8 +183,9 @@ int runAudition(int argc, char** argv) {
     if (loads.empty()) {
         std::string known;
         for (const InstrumentDef& def : song->source.instruments) known += (known.empty() ? "" : ", ") + def.name;
-        std::fprintf(stderr, "songtool audition: %s has no instrument '%s' (it has: %s)\n", song->name.c_str(),
-                     instrument ? instrument : "", known.empty() ? "none" : known.c_str());
+        std::fprintf(stderr, "songtool audition: %s has no instrument '%s' (it has: %s)\n",
+                     terminalText(song->name).c_str(), terminalText(instrument ? instrument : "").c_str(),
+                     known.empty() ? "none" : terminalText(known).c_str());
         return 2;
     }
     std::unique_ptr<PlayableSong> compiled =
@@ -193,7 +196,7 @@ int runAudition(int argc, char** argv) {
     const double perInstrument =
         static_cast<double>(notes.size() * (kHeldSteps + kGapSteps) + kTailSteps) * kStepTicks * 1378 / 44100;
     for (size_t i = 0; i < names.size(); ++i) {
-        std::fprintf(stderr, "%7.2f s  %s\n", perInstrument * static_cast<double>(i), names[i].c_str());
+        std::fprintf(stderr, "%7.2f s  %s\n", perInstrument * static_cast<double>(i), terminalText(names[i]).c_str());
     }
-    return output ? renderWholeSong(*compiled, output) : playWholeSong(std::move(compiled), picture);
+    return output ? renderWholeSong(*compiled, output, song->inputs) : playWholeSong(std::move(compiled), picture);
 }

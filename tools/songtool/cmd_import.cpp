@@ -1,7 +1,4 @@
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,7 +6,9 @@
 #include "file_arguments.h"
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
+#include "files/bounded_read.h"
 #include "files/output_file.h"
+#include "song/shown_text.h"
 
 namespace {
 
@@ -21,43 +20,28 @@ const char kUsage[] =
     "  step of their own), programs as library instruments and\n"
     "  channel 10 as drums. Compile the result with songtool compile.\n";
 
-constexpr std::streamsize kLargestFile = 16 << 20;
-
 }  // namespace
 
 int runImport(int argc, char** argv) {
     std::string input, output;
     const FileArguments arguments{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
     if (int status = readFileArguments(arguments, argc, argv, input, output); status >= 0) return status;
-    std::ifstream in(input, std::ios::binary);
     std::vector<uint8_t> bytes;
-    if (in) {
-        in.seekg(0, std::ios::end);
-        const std::streamsize size = in.tellg();
-        if (size > kLargestFile) {
-            std::fprintf(stderr, "songtool import: %s is larger than 16 MiB; a MIDI file is far smaller\n", input.c_str());
-            return 2;
-        }
-        in.seekg(0);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    if (!in && !in.eof()) {
-        std::fprintf(stderr, "songtool import: cannot read %s\n", input.c_str());
-        return 1;
+    std::string error;
+    if (!readBounded(input, kMaxInputBytes, bytes, error)) {
+        std::fprintf(stderr, "songtool import: cannot read %s: %s\n", terminalText(input).c_str(), error.c_str());
+        return 2;
     }
     MidiFile midi;
-    std::string error;
     if (!readMidi(bytes.data(), bytes.size(), midi, error)) {
-        std::fprintf(stderr, "songtool import: %s: %s\n", input.c_str(), error.c_str());
+        std::fprintf(stderr, "songtool import: %s: %s\n", terminalText(input).c_str(), error.c_str());
         return 2;
     }
     ImportReport report;
     const std::string text = importMidi(midi, input, report);
     for (const std::string& w : report.warnings) std::fprintf(stderr, "songtool import: warning: %s\n", w.c_str());
-    if (!writeBytesToFile(output, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error)) {
-        std::fprintf(stderr, "songtool import: cannot write %s: %s\n", output.c_str(), error.c_str());
-        return 1;
-    }
+    OutputFile out("songtool import");
+    if (!out.open(output, {input}) || !out.write(text) || !out.commit()) return 1;
     std::fprintf(stderr, "songtool import: %zu notes; moved by at most %.1f ms onto the grid\n", midi.notes.size(),
                  report.largestShiftMs);
     return 0;

@@ -8,6 +8,7 @@
 #include "compiler/arrangement.h"
 #include "playable_song.h"
 #include "song/format.h"
+#include "song/shown_text.h"
 #include "sequencer/song_figures.h"
 #include "song_file.h"
 
@@ -82,13 +83,13 @@ void printMusicalTime(const SourceTime& t, const SongFigures& f) {
     std::printf("\n%-20s %10s %12s %10s\n", "section", "bar:beat", "sample", "seconds");
     for (const auto& [name, tick] : t.sections) {
         const uint64_t sample = static_cast<uint64_t>(tick) * kNoteTick;
-        std::printf("%-20s %10s %12s %10.2f\n", name.c_str(), barBeatOf(t, sample).c_str(), grouped(sample).c_str(),
-                    secondsAt(sample));
+        std::printf("%-20s %10s %12s %10.2f\n", terminalText(name).c_str(), barBeatOf(t, sample).c_str(),
+                    grouped(sample).c_str(), secondsAt(sample));
     }
 }
 
 void printText(const std::string& name, const SongFigures& f) {
-    std::printf("song: %s\n\n", name.c_str());
+    std::printf("song: %s\n\n", terminalText(name).c_str());
     std::printf("%-15s %12s %12s %8s %8s %6s %6s  %s\n", "track", "ends at", "last event", "note-on", "note-off",
                 "param", "preset", "patterns");
     for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
@@ -127,23 +128,6 @@ void printText(const std::string& name, const SongFigures& f) {
                 grouped(s.endSample / kBufferFrames + 1).c_str());
     std::printf("plays %s buffers of %s frames: %s frames, %.2f s\n", grouped(f.buffers).c_str(),
                 grouped(kBufferFrames).c_str(), grouped(f.frames).c_str(), f.seconds);
-}
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 std::string jsonSample(int64_t sample) { return sample == kNoEvent ? "null" : std::to_string(sample); }

@@ -19,6 +19,7 @@
 #include "playable_song.h"
 #include "player/player_context.h"
 #include "song/format.h"
+#include "song/shown_text.h"
 #include "sequencer/song_figures.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
@@ -45,6 +46,7 @@ const char kUsage[] =
     "keys (on a terminal): space pause, left/right a bar back/on, q quit\n";
 
 struct Options {
+    const char* command = "play";  // the name that starts each message
     const char* songPath = nullptr;
     ListenOptions listen;
     bool watch = false;
@@ -156,6 +158,9 @@ private:
     bool status_ = false;
     double engineShare_ = 0;
     std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
+    // Why the last change of the source did not take over; empty while the
+    // song playing is the source as it stands.
+    std::string keptBecause_;
     std::chrono::steady_clock::time_point lastStatus_, lastWatch_;
     LinuxPlatform platform_;
     std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();
@@ -164,7 +169,7 @@ private:
 
 // Ranges and mutes of the options for `song`; false after printing why.
 bool Session::settle(PlayableSong& song, SendMutes& mutes, uint64_t& from, uint64_t& end) {
-    return resolveListenOptions("play", options_.listen, song, songFigures(song.view).frames, from, end, mutes);
+    return resolveListenOptions(options_.command, options_.listen, song, songFigures(song.view).frames, from, end, mutes);
 }
 
 // Runs the engine from the song's start, silently, up to the buffer that
@@ -222,15 +227,18 @@ void Session::checkSources() {
     if (times == sourceTimes_) return;
     sourceTimes_ = times;
     if (status_) writeToTerminal("\r\x1b[K");
-    std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
-    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str());
+    std::fprintf(stderr, "songtool play: %s changed, compiling\n", terminalText(song_->name).c_str());
+    std::string problem;
+    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str(), &problem);
     SendMutes mutes;
     uint64_t from = 0, end = 0;
     if (!fresh || !settle(*fresh, mutes, from, end)) {
         std::fprintf(stderr, "songtool play: the old song plays on\n");
+        keptBecause_ = problem.empty() ? "the new version is refused" : problem;
         // The files a broken song names are still the ones to watch.
         return;
     }
+    keptBecause_.clear();
     song_ = std::move(fresh);
     sourceTimes_.clear();
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
@@ -260,18 +268,23 @@ void Session::showStatus(bool force) {
     // longest so that the meters stand still.
     constexpr size_t kLongestName = 24;
     size_t nameWidth = 0;
-    for (const SectionStart& s : song_->sections) nameWidth = std::max(nameWidth, std::min(kLongestName, s.name.size()));
+    for (const SectionStart& s : song_->sections)
+        nameWidth = std::max(nameWidth, std::min(kLongestName, terminalText(s.name).size()));
     std::string section;
     if (nameWidth > 0) {
-        section = sectionAt(playing_, *song_).substr(0, kLongestName);
+        section = terminalText(sectionAt(playing_, *song_)).substr(0, kLongestName);
         section.resize(nameWidth + 2, ' ');
     }
-    char line[256];
-    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s%s  %s  engine %3.0f%%%s",
+    // A change that did not take over is named at the end, shortened.
+    constexpr size_t kLongestReason = 60;
+    std::string kept;
+    if (!keptBecause_.empty()) kept = "  [old song: " + keptBecause_.substr(0, kLongestReason) + "]";
+    char line[512];
+    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s%s  %s  engine %3.0f%%%s%s",
                   barsAndBeats(playing_, song_->clock).c_str(), static_cast<double>(playing_) / kSampleRate,
                   section.c_str(), meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
                   meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100,
-                  paused_ ? "  [paused]" : "");
+                  paused_ ? "  [paused]" : "", kept.c_str());
     writeToTerminal(line);
 }
 
@@ -279,16 +292,17 @@ int Session::run() {
     uint64_t from = 0;
     if (!settle(*song_, mutes_, from, end_)) return 2;
     if (from >= end_) {
-        std::fprintf(stderr, "songtool play: nothing to play: the range starts at %.2f s and ends at %.2f s\n",
-                     static_cast<double>(from) / kSampleRate, static_cast<double>(end_) / kSampleRate);
+        std::fprintf(stderr, "songtool %s: nothing to play: the range starts at %.2f s and ends at %.2f s\n",
+                     options_.command, static_cast<double>(from) / kSampleRate, static_cast<double>(end_) / kSampleRate);
         return 2;
     }
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
 
     void* event = platform_.createEvent();
     if (platform_.waveOutOpen(&device_, kWaveFormat, event) != 0) {
-        std::fprintf(stderr, "songtool play: no audio device: ALSA's default device cannot be opened "
-                             "(try `songtool render -o song.wav` instead)\n");
+        const bool play = std::strcmp(options_.command, "play") == 0;
+        std::fprintf(stderr, "songtool %s: no audio device: ALSA's default device cannot be opened (%s)\n",
+                     options_.command, play ? "try `songtool render -o song.wav` instead" : "give -o FILE.wav instead");
         return 1;
     }
     installTerminalRestore(SignalExit::WithSignalStatus);
@@ -302,7 +316,7 @@ int Session::run() {
     if (from > 0) {
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekStart).count();
         if (terminal) {
-            std::fprintf(stderr, "songtool play: ran %.1f s of song silently in %.1f s to start at %s\n",
+            std::fprintf(stderr, "songtool %s: ran %.1f s of song silently in %.1f s to start at %s\n", options_.command,
                          static_cast<double>(from) / kSampleRate, spent, barsAndBeats(from, song_->clock).c_str());
         }
     }
@@ -351,7 +365,7 @@ int Session::run() {
             platform_.waveOutPrepareHeader(device_, slot.header);
             if (platform_.waveOutWrite(device_, slot.header) != 0) {
                 restoreTerminal();
-                std::fprintf(stderr, "songtool play: the audio device refused a buffer\n");
+                std::fprintf(stderr, "songtool %s: the audio device refused a buffer\n", options_.command);
                 return 1;
             }
             slot.queued = true;
@@ -360,7 +374,7 @@ int Session::run() {
         if (finished && !busy) break;
         if (busy && std::chrono::steady_clock::now() - lastDone > std::chrono::seconds(5)) {
             restoreTerminal();
-            std::fprintf(stderr, "songtool play: the audio device stopped taking sound\n");
+            std::fprintf(stderr, "songtool %s: the audio device stopped taking sound\n", options_.command);
             _exit(1);  // the device thread may never come back
         }
         if (!busy) lastDone = std::chrono::steady_clock::now();
@@ -398,6 +412,7 @@ int runPlay(int argc, char** argv) {
 
 int playWholeSong(std::unique_ptr<PlayableSong> song, bool picture) {
     Options o;
+    o.command = "audition";
     o.picture = picture;
     Session session(o, std::move(song));
     return session.run();

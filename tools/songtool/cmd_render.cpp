@@ -360,7 +360,7 @@ int runRender(int argc, char** argv) {
 
     RenderJob job;
     job.song = &song->view;
-    if (o.songPath != nullptr) job.inputs.push_back(o.songPath);
+    job.inputs = song->inputs;
     job.raw = o.raw;
     job.title = song->title;
     if (!resolveListenOptions("render", o.listen, *song, songEnd, job.from, job.end, job.mutes)) return 2;
@@ -410,8 +410,9 @@ int runRender(int argc, char** argv) {
     return 0;
 }
 
-int renderWholeSong(const PlayableSong& song, const std::string& path) {
+int renderWholeSong(const PlayableSong& song, const std::string& path, const std::vector<std::string>& inputs) {
     RenderJob job;
+    job.inputs = inputs;
     job.song = &song.view;
     job.end = songFigures(song.view).frames;
     job.path = path;

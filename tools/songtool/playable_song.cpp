@@ -13,6 +13,7 @@
 #include "compiler/song_compiler.h"
 #include "compiler/song_parser.h"
 #include "song/format.h"
+#include "song/shown_text.h"
 #include "song/song_image.h"
 #include "instrument_probe.h"
 #include "song_file.h"
@@ -71,7 +72,7 @@ bool takeCompiled(const SongTables& tables, const std::string& name, const SongS
     return true;
 }
 
-bool compileSource(const char* command, const std::string& path, PlayableSong& song) {
+bool compileSource(const char* command, const std::string& path, PlayableSong& song, std::string* firstError) {
     SourceLoader files = fileLoader();
     SourceLoader recording = [&](const std::string& file, std::string& text) {
         song.sourceFiles.push_back(file);
@@ -84,7 +85,11 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
     const bool compiled = parseSong(path, recording, source, diags) && compileSong(source, tables, diags, &probe);
     printDiagnostics(diags);
     if (!compiled) {
-        std::fprintf(stderr, "songtool %s: %s has %d error(s)\n", command, path.c_str(), diags.errorCount);
+        for (const Diagnostic& d : diags.list) {
+            if (firstError != nullptr && d.isError && firstError->empty()) *firstError = formatDiagnostic(d);
+        }
+        std::fprintf(stderr, "songtool %s: %s has %d error(s)\n", command, terminalText(path).c_str(),
+                     diags.errorCount);
         return false;
     }
     return takeCompiled(tables, path, source, song);
@@ -141,12 +146,13 @@ bool isSourceFile(const std::string& path) {
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
 }
 
-std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path) {
+std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path, std::string* firstError) {
     auto song = std::make_unique<PlayableSong>();
     if (path != nullptr && isSourceFile(path)) {
         song->name = path;
         song->title = fileStem(path);
-        if (!compileSource(command, path, *song)) return nullptr;
+        if (!compileSource(command, path, *song, firstError)) return nullptr;
+        song->inputs = song->sourceFiles;
         return song;
     }
     LoadedSong loaded;
@@ -154,6 +160,7 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
     song->name = loaded.name;
     song->title = path == nullptr ? "built-in song" : fileStem(path);
     song->image = std::move(loaded.bytes);
+    if (path != nullptr) song->inputs = {path};
     if (path == nullptr) {
         song->view = loaded.view;
     } else {
@@ -255,13 +262,13 @@ bool addOne(const std::string& name, const PlayableSong& song, SendMutes& mutes,
         setLaneMuted(mutes, static_cast<int>(channel * 4 + lane), true);
         return true;
     }
-    error = "'" + name + "' names no lane: write CHANNEL.LANE (0.0 to 5.3), a channel (0 to 5), vocoder-a, "
+    error = "'" + terminalText(name) + "' names no lane: write CHANNEL.LANE (0.0 to 5.3), a channel (0 to 5), vocoder-a, "
             "vocoder-b or an instrument";
     if (!song.instrumentLanes.empty()) {
         error += " (";
         const char* separator = "";
         for (const auto& [known, lanes] : song.instrumentLanes) {
-            error += separator + known;
+            error += separator + terminalText(known);
             separator = ", ";
         }
         error += ")";

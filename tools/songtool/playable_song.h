@@ -32,6 +32,9 @@ struct PlayableSong {
     SongSource source;
     // The source file and every file it includes; empty for an image.
     std::vector<std::string> sourceFiles;
+    // Every file the song was read from (the source files, or the image),
+    // none of which a command may write over.
+    std::vector<std::string> inputs;
 };
 
 // True for a file to compile rather than read as an image (ends in .txt).
@@ -39,8 +42,10 @@ bool isSourceFile(const std::string& path);
 
 // Loads `path` (null: the built-in song). Compiler diagnostics and refusals
 // are printed to standard error, one a line, prefixed "songtool COMMAND:"
-// where they are songtool's own. Null on failure.
-std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path);
+// where they are songtool's own. Null on failure, with the first error of a
+// source in `firstError` when given (for a status line that says why).
+std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path,
+                                               std::string* firstError = nullptr);
 
 // Compiles a song built in memory (songtool's own, such as an audition).
 // Null, after printing the compiler's messages, when it does not compile.

@@ -3,8 +3,10 @@
 // `songtool play` and `songtool render` do it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "playable_song.h"
 
 int playWholeSong(std::unique_ptr<PlayableSong> song, bool picture);
-int renderWholeSong(const PlayableSong& song, const std::string& path);
+// `inputs` are the files the song was made from, which `path` must not be.
+int renderWholeSong(const PlayableSong& song, const std::string& path, const std::vector<std::string>& inputs);
