@@ -9,7 +9,6 @@ namespace {
 
 // Notes and velocities are stored in at most 25 bits above their base.
 constexpr int64_t kLargestNote = 255 + (int64_t{1} << 25) - 1;
-constexpr int64_t kLongestLine = 1000000;  // steps one line may last
 
 // `set PARAMETER VALUE`, from the word after `set`; returns the next word.
 size_t setEvent(ParseContext& cx, const SourceLine& line, size_t k, const Token& name, EventDef& e,
@@ -197,7 +196,8 @@ StepLine stepLine(ParseContext& cx, const SourceLine& line, bool chords) {
     if (last.text.size() > 1 && last.text[0] == '~') {
         if (!parseInteger(last.text.substr(1), step.steps) || step.steps < 0 || step.steps > kLongestLine) {
             cx.error(cx.at(line, last),
-                     "a line's length '~N' takes a whole number of steps from 0, not '" + last.text + "'");
+                     "a line's length '~N' takes a whole number of steps from 0 to " +
+                         std::to_string(kLongestLine) + ", not '" + last.text + "'");
             step.steps = 1;
         }
         --count;

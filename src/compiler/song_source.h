@@ -43,6 +43,9 @@ struct EventDef {
     SourcePos pos;
 };
 
+// The most steps one line may last ('~N').
+constexpr int64_t kLongestLine = 1000000;
+
 // One line of a pattern: its events happen together at the line's start,
 // then the line lasts `steps` steps.
 struct StepLine {

@@ -17,6 +17,12 @@ namespace {
 
 constexpr int kTableRows = 1879;
 constexpr int kNoteTickSamples = 1378;
+
+// The note tick nearest an automation tick.
+int64_t noteTickNearest(int64_t automationTick) {
+    return (automationTick * kTickSamples + kNoteTickSamples / 2) / kNoteTickSamples;
+}
+
 // Silent rows before the words, so the tone gate can open ahead of a voiced
 // start, and after them, so the last sound dies away inside the rows.
 constexpr int kLeadRows = 8;
@@ -199,7 +205,7 @@ private:
     }
 
     // The note tick nearest the automation tick at which the words start.
-    int64_t startNoteTick() const { return (o_.atTick * kTickSamples + kNoteTickSamples / 2) / kNoteTickSamples; }
+    int64_t startNoteTick() const { return noteTickNearest(o_.atTick); }
 
     void track() { s_ << "track 0 " << o_.bus << " speech-" << lower_ << suffix_ << "\n\n"; }
 
@@ -386,17 +392,33 @@ bool speakText(const SpeakOptions& o, SpeakResult& result, std::string& error) {
         return false;
     }
 
+    // The carrier's pattern rests for one line until the words start.
+    constexpr int64_t kLatestStart = ((kLongestLine + 1) * kNoteTickSamples - kNoteTickSamples / 2 - 1) / kTickSamples;
+    if (o.atTick < 0 || o.atTick > kLatestStart) {
+        error = "the words can start at automation tick " + std::to_string(kLatestStart) + " (" +
+                std::to_string(kLatestStart * kTickSamples / 44100) + " s) at the latest, not " +
+                std::to_string(o.atTick);
+        return false;
+    }
+    // Bounded before synthesis: speech that cannot fit the rows left is cut
+    // off as soon as it is longer.
+    const int rowsLeft = std::max(0, kTableRows - std::max(0, o.firstRow));
+    const auto noRoom = [&](const std::string& need) {
+        error = "the words need " + need + " automation rows; from row " + std::to_string(o.firstRow) + " only " +
+                std::to_string(rowsLeft) + " are left (the table has 1879 rows for both buses)";
+        return false;
+    };
+    if (o.firstRow < 0 || rowsLeft <= kLeadRows + kTailRows) return noRoom("more than " + std::to_string(rowsLeft));
     std::vector<float> speech;
-    if (!synthesizeSpeech(o.speech, speech, error)) return false;
+    SpeechRequest request = o.speech;
+    request.longestSamples = static_cast<size_t>(rowsLeft - kLeadRows - kTailRows) * kTickSamples;
+    bool tooLong = false;
+    if (!synthesizeSpeech(request, speech, error, tooLong))
+        return tooLong ? noRoom("more than " + std::to_string(rowsLeft)) : false;
     std::vector<float> padded(static_cast<size_t>(kLeadRows) * kTickSamples, 0.0f);
     padded.insert(padded.end(), speech.begin(), speech.end());
     const int rows = kLeadRows + static_cast<int>((speech.size() + kTickSamples - 1) / kTickSamples) + kTailRows;
-    if (o.firstRow < 0 || o.firstRow + rows > kTableRows) {
-        error = "the words need " + std::to_string(rows) + " automation rows; from row " +
-                std::to_string(o.firstRow) + " only " + std::to_string(std::max(0, kTableRows - o.firstRow)) +
-                " are left (the table has 1879 rows for both buses)";
-        return false;
-    }
+    if (o.firstRow + rows > kTableRows) return noRoom(std::to_string(rows));
 
     const std::vector<BandLevels> target = analyseBands(padded, layout, rows);
     const std::vector<PitchFrame> pitch = analysePitch(padded, rows);

@@ -8,10 +8,14 @@
 namespace {
 
 std::vector<short>* gCollect = nullptr;
+size_t gLongest = 0;  // samples at espeak-ng's own rate, half the engine's
+bool gTooLong = false;
 
+// Returns 1, which stops espeak-ng, once the speech is too long.
 int collectSamples(short* wav, int count, espeak_EVENT*) {
     if (wav != nullptr && count > 0 && gCollect != nullptr) gCollect->insert(gCollect->end(), wav, wav + count);
-    return 0;
+    if (gCollect != nullptr && gCollect->size() > gLongest) gTooLong = true;
+    return gTooLong ? 1 : 0;
 }
 
 }  // namespace
@@ -43,7 +47,9 @@ std::vector<float> doubleRate(const std::vector<float>& in) {
     return out;
 }
 
-bool synthesizeSpeech(const SpeechRequest& request, std::vector<float>& samples, std::string& error) {
+bool synthesizeSpeech(const SpeechRequest& request, std::vector<float>& samples, std::string& error,
+                      bool& tooLong) {
+    tooLong = false;
     static int rate = 0;
     if (rate == 0) rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
@@ -61,11 +67,18 @@ bool synthesizeSpeech(const SpeechRequest& request, std::vector<float>& samples,
     espeak_SetParameter(espeakRATE, request.wordsPerMinute, 0);
     std::vector<short> raw;
     gCollect = &raw;
+    gLongest = request.longestSamples / 2;
+    gTooLong = false;
     espeak_SetSynthCallback(collectSamples);
     const espeak_ERROR result = espeak_Synth(request.text.c_str(), request.text.size() + 1, 0, POS_CHARACTER, 0,
                                              espeakCHARS_UTF8, nullptr, nullptr);
     espeak_Synchronize();
     gCollect = nullptr;
+    if (gTooLong) {
+        tooLong = true;
+        error = "the speech is longer than " + std::to_string(request.longestSamples / 44100) + " s";
+        return false;
+    }
     if (result != EE_OK) {
         error = "espeak-ng could not say the text";
         return false;
