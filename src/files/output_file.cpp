@@ -310,11 +310,28 @@ bool writeBytesToFile(const std::string& path, const uint8_t* data, size_t size,
     return false;
 }
 
+namespace {
+
+bool gStandardOutputReported = false;
+
+bool reportStandardOutput(const char* who, int error) {
+    if (!gStandardOutputReported)
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", who,
+                     error != 0 ? std::strerror(error) : "write error");
+    gStandardOutputReported = true;
+    return false;
+}
+
+}  // namespace
+
 bool finishStandardOutput(const char* who) {
     errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-    const int error = errno;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", who,
-                 error != 0 ? std::strerror(error) : "write error");
-    return false;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !gStandardOutputReported) return true;
+    return reportStandardOutput(who, errno);
+}
+
+bool writeStandardOutput(const char* who, const void* bytes, size_t count) {
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0) return true;
+    return reportStandardOutput(who, errno);
 }

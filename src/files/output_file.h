@@ -75,3 +75,9 @@ inline bool writeBytesToFile(const std::string& path, const std::vector<uint8_t>
 // Flushes standard output; on a failure (a full disk, a closed pipe) prints
 // "<who>: cannot write to standard output: <reason>" and returns false.
 bool finishStandardOutput(const char* who);
+
+// Writes `count` bytes to standard output at once and flushes them, so that
+// a failure is seen while its reason is known: prints the line above and
+// returns false; finishStandardOutput then returns false without a second
+// line.
+bool writeStandardOutput(const char* who, const void* bytes, size_t count);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "files/output_file.h"
 #include "compiler/decompiler.h"
 #include "song_file.h"
 
@@ -27,6 +28,5 @@ int runDecompile(int argc, char** argv) {
     LoadedSong song;
     if (!loadSong("decompile", argc == 1 ? argv[0] : nullptr, song)) return 2;
     std::string text = decompileSong(song.view);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    return writeStandardOutput("songtool decompile", text.data(), text.size()) ? 0 : 1;
 }

@@ -351,9 +351,9 @@ int runRender(int argc, char** argv) {
     // Stems are made for every lane that plays anywhere in the song.
     const bool toLimit = o.limited && o.listen.from == nullptr && o.listen.to == nullptr && o.stemsDir == nullptr;
     const SongFigures figures = songFigures(song->view, toLimit ? o.frameLimit : kFollowedSamples);
-    if (!figures.complete && !o.limited) {
+    if (!figures.complete && !o.limited && o.listen.to == nullptr) {
         std::fprintf(stderr, "songtool render: the song plays longer than %.0f s, the furthest songtool follows "
-                             "it; give --seconds\n", static_cast<double>(kFollowedSamples) / kSampleRate);
+                             "it; give --seconds or --to\n", static_cast<double>(kFollowedSamples) / kSampleRate);
         return 2;
     }
     const uint64_t songEnd = figures.complete ? figures.frames : (toLimit ? o.frameLimit : kFollowedSamples);

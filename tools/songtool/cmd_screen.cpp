@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "files/output_file.h"
 #include "options.h"
 #include "song_file.h"
 #include "visual/capture_console.h"
@@ -107,9 +108,5 @@ int runScreen(int argc, char** argv) {
         }
     }
     const std::string out = options.lines ? pictureRows(shown, options.width) : shown;
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "songtool screen: cannot write the picture: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return writeStandardOutput("songtool screen", out.data(), out.size()) ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 #include "song_file.h"
 
 #include <cstdio>
+#include <string>
 
 #include "files/bounded_read.h"
+#include "song/shown_text.h"
 #include "song/song_image.h"
 
 namespace {
@@ -26,14 +28,20 @@ bool loadSong(const char* command, const char* path, LoadedSong& out) {
     out.name = path;
     std::string problem;
     if (!readBounded(path, kMaxInputBytes, out.bytes, problem)) {
-        std::fprintf(stderr, "songtool %s: cannot read %s: %s\n", command, path, problem.c_str());
+        std::fprintf(stderr, "songtool %s: cannot read %s: %s\n", command, terminalText(path).c_str(), problem.c_str());
         return false;
     }
     std::vector<std::string> errors;
     if (!readSongImage(out.bytes.data(), out.bytes.size(), path, out.view, errors)) {
+        if (looksLikeSource(out.bytes) && std::string(path) == "-") {
+            std::fprintf(stderr, "songtool %s: standard input holds song source, not an image; save it as SONG.txt "
+                                 "and give that name\n", command);
+            return false;
+        }
         if (looksLikeSource(out.bytes)) {
+            const std::string name = terminalText(path);
             std::fprintf(stderr, "songtool %s: %s is song source, not an image; compile it first: songtool compile %s -o SONG.sgim\n",
-                         command, path, path);
+                         command, name.c_str(), name.c_str());
             return false;
         }
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
