@@ -26,7 +26,8 @@ trap cleanup EXIT
 cd "$W" || exit 2
 
 # ---- fixtures ---------------------------------------------------------------
-"$T" export -o song.sgim 2>/dev/null
+"$T" export -o song.sgim 2>/dev/null && [ -s song.sgim ] || { echo "songtool export failed: no fixture" >&2; exit 2; }
+cp song.sgim song.orig
 mknod full c 1 7 && mknod null c 1 3     # a private /dev/full and /dev/null
 mkfifo fifo.wav
 mkdir adir rodir && chmod 555 rodir
@@ -67,6 +68,25 @@ sed 's/$/\r/' lf.txt > crlf.txt
 printf 'pattern p\n  C-4 128\nend\ntrack 0 0 p\n' > loud.txt
 printf 'pattern p\n  C-4 33554687\nend\ntrack 0 0 p\n' > louder.txt
 printf '\x1b]0;pwned\x07\n' > ctl.txt
+
+# ---- fixtures of the newer commands (import, audition, speak, names) --------
+# A MIDI file of one note; one whose header gives 0 ticks a quarter note.
+printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0' > one.mid
+cp one.mid self.mid && cp one.mid $'cr\rmessage\r|pwned\r.mid'
+printf 'MThd\0\0\0\6\0\0\0\1\0\0MTrk\0\0\0\x04\0\xff\x2f\0' > div0.mid
+cp song.sgim image.wav
+echo 'include "tiny.txt"' > includes-tiny.txt && cp tiny.txt tiny.orig
+mkdir fifoinc && mkfifo fifoinc/part.txt && echo 'include "part.txt"' > fifoinc/main.txt
+# Names with a title-setting escape, a C1 control in UTF-8 and a byte that
+# is no UTF-8; an instrument name longer than a file name may be.
+printf 'tempo 120\ninstrument k\x1b]0;pwned\x07 like library:bass\nend\npattern p\n  load k\x1b]0;pwned\x07 C-2 ~8\nend\n' > names.txt
+printf 'section s\x1b]0;pwned\x07\n  track 1 0 p\nend\nsection c1\xc2\x9b2J\n  track 1 0 p\nend\nsection ff\xff\n  track 1 0 p\nend\n' >> names.txt
+printf 'arrange s\x1b]0;pwned\x07 c1\xc2\x9b2J ff\xff\ntrack 2 0 p\nmaster\n  at 0 level 2\nend\n' >> names.txt
+printf '\xc2\x9b2J\n' > c1.txt
+long=$(printf 'n%.0s' $(seq 300))
+printf 'instrument %s like library:bass\nend\npattern p\n  load %s C-2 ~8\nend\ntrack 1 0 p\nmaster\n  at 0 level 2\nend\n' "$long" "$long" > longname.txt
+python3 -c "print('hello world ' * 10500)" > book.txt
+no_escape="! grep -q \$'\\x1b' out.txt err.txt && ! grep -q \$'\\xc2\\x9b' out.txt err.txt"
 
 # ---- the table --------------------------------------------------------------
 failures=0
@@ -109,7 +129,7 @@ row "render through a symbolic link" 0 ""                        10 20000 "$T re
 row "render to a directory"          1 "is a directory"          5 20000 "$T render --seconds 1 -o adir"
 row "render into a missing folder"   1 "No such file or directory" 5 20000 "$T render --seconds 1 -o nowhere/out.wav"
 row "render into a read-only folder" 1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T render --seconds 1 -o rodir/out.wav" "$(no_temp rodir)"
-row "render over its input"          1 "input of this command"   5 20000 "$T render song.sgim --seconds 1 --raw -o song.sgim" "cmp -s song.sgim <($T export -o - 2>/dev/null || cat song.sgim)"
+row "render over its input"          1 "input of this command"   5 20000 "$T render song.sgim --seconds 1 --raw -o song.sgim" "cmp -s song.sgim song.orig"
 row "render -o - into a closed pipe" 1 "Broken pipe"             10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}"
 row "export past a planted .part"    0 ""                        5 20000 "$T export -o out.sgim" "[ \"\$(cat victim)\" = 'not a song' ] && cmp -s out.sgim song.sgim"
 row "compile over its source"        1 "input of this command"   5 20000 "$T compile self.txt -o self.txt" "cmp -s self.txt tiny.txt"
@@ -140,11 +160,11 @@ row "info a directory"               2 "is a directory"          2 20000 "$T inf
 row "info a missing file"            2 "No such file or directory" 2 20000 "$T info missing.sgim"
 
 # Standard output that cannot take the bytes.
-row "decompile > full"               1 "cannot write to standard output" 5 20000 "$T decompile > full"
+row "decompile > full"               1 "standard output: No space left on device" 5 20000 "$T decompile > full" "[ \$(wc -l < err.txt) = 1 ]"
 row "info > full"                    1 "cannot write to standard output" 5 20000 "$T info > full"
 row "info --json > full"             1 "cannot write to standard output" 5 20000 "$T info --json > full"
 row "compile --stats > full"         1 "cannot write to standard output" 5 20000 "$T compile tiny.txt -o stats.sgim --stats > full"
-row "screen > full"                  1 "cannot write"            5 20000 "$T screen > full"
+row "screen > full"                  1 "standard output: No space left on device" 5 20000 "$T screen > full" "[ \$(wc -l < err.txt) = 1 ]"
 row "help > full"                    1 "cannot write to standard output" 5 20000 "$T --help > full"
 
 # Numbers are plain decimal within their range; options come once.
@@ -164,6 +184,34 @@ row "screen --size given twice"      2 "more than once"          2 20000 "$T scr
 row "info --json given twice"        2 "more than once"          2 20000 "$T info --json --json"
 row "compile -o given twice"         2 "more than once"          2 20000 "$T compile tiny.txt -o a.sgim -o b.sgim"
 row "export -o given twice"          2 "given twice"             2 20000 "$T export -o a.sgim -o b.sgim"
+
+# The newer commands keep the same promises: bounded reads with reasons,
+# nothing written over an input, no raw control byte from song data on a
+# terminal, bounds checked before the work.
+row "import /dev/zero"               2 "64 MiB limit"            5 $MB64 "$T import /dev/zero -o z.txt" "[ ! -e z.txt ]"
+row "import an endless pipe"         2 "64 MiB limit"            5 $MB64 "yes | $T import /dev/stdin -o z.txt"
+row "import a directory"             2 "is a directory"          2 20000 "$T import adir -o z.txt"
+row "import a missing file"          2 "No such file or directory" 2 20000 "$T import missing.mid -o z.txt"
+row "import from a FIFO"             0 "1 notes"                 5 20000 "mkfifo midi.fifo; (cat one.mid > midi.fifo &); $T import midi.fifo -o fifo-import.txt"
+row "import over its input"          1 "input of this command"   2 20000 "$T import self.mid -o self.mid" "cmp -s self.mid one.mid"
+row "import a division of 0"         2 "0 ticks per quarter note" 2 20000 "$T import div0.mid -o z.txt"
+row "import a name with line breaks" 0 ""                        5 20000 "$T import \$'cr\\rmessage\\r|pwned\\r.mid' -o cr-name.txt && $T compile cr-name.txt -o cr-name.sgim" "[ \"\$(tr '\\r' '\\n' < cr-name.txt | grep -c '^message')\" = 0 ]"
+row "render over an included file"   1 "input of this command"   5 20000 "$T render includes-tiny.txt --raw -o tiny.txt" "cmp -s tiny.txt tiny.orig"
+row "audition over its song"         1 "input of this command"   10 60000 "$T audition 0 --song image.wav -o image.wav" "cmp -s image.wav song.sgim"
+row "audition into an unknown format" 2 "no audio format"        10 60000 "$T audition 0 -o audition.xyz" "[ ! -e audition.xyz ]"
+row "audition with no audio device"  1 "songtool audition: no audio device" 10 60000 "ALSA_CONFIG_PATH=/dev/null $T audition 0"
+row "a FIFO include is refused"      2 "is a FIFO"               2 20000 "$T info fifoinc/main.txt"
+row "a FIFO as the song source"      2 "is a FIFO"               2 20000 "$T compile fifoinc/part.txt -o x.sgim"
+row "info names holding escapes"     0 "s\\x1b]0;pwned\\x07"     5 20000 "$T info names.txt" "$no_escape && grep -qF 'c1\\xc2\\x9b2J' out.txt"
+row "info --json of such names"      0 ""                        5 20000 "$T info names.txt --json" "python3 -c 'import json,sys; json.load(open(\"out.txt\"))'"
+row "a C1 control in a diagnostic"   2 "\\xc2\\x9b2J"              2 20000 "$T info c1.txt" "$no_escape"
+row "--solo lists names escaped"     2 "names no lane"           5 20000 "$T render names.txt --solo nope -o x.wav" "$no_escape && grep -qF 'k\\x1b' err.txt"
+row "audition lists names escaped"   0 ""                        20 60000 "$T audition --all --song names.txt -o names.wav" "$no_escape"
+row "stems of a 300-letter name"     0 ""                        30 60000 "$T render longname.txt --stems longstems" "[ \$(ls longstems | wc -l) = 1 ]"
+row "render --to a song that never ends" 0 ""                    10 65536 "$T render long.sgim --to 2s -o long-to.wav" "[ \$(stat -c %s long-to.wav) = 352844 ]"
+row "info - on song source"          2 "save it as SONG.txt"     2 20000 "$T info - < tiny.txt"
+row "speak --at past the longest rest" 1 "at the latest"         5 60000 "$T speak hello --at 1500000 -o at.txt" "[ ! -e at.txt ]"
+row "speak a book"                   1 "automation rows"         10 200000 "$T speak \"\$(cat book.txt)\" -o book-speech.txt" "[ ! -e book-speech.txt ]"
 
 # Songs that ask for more than anyone asked for.
 row "info the hours-long image"      0 "has not ended"           10 65536 "$T info long.sgim"
