@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${1:-build/windows/player.exe}
+. scripts/missing-tool.sh
 if ! scripts/wine-run.sh --available; then
-  echo "SKIPPED: Windows player under Wine: wine64 is not installed and could not be"
-  exit 0
+  missing_tool "Windows player under Wine: wine64 is not installed and could not be"
+  exit
 fi
 prefix=$(dirname "$exe")/wineprefix
 mkdir -p "$prefix"

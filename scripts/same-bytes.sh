@@ -4,12 +4,14 @@
 # run under Wine, render the built-in song and a few random song images to
 # the same bytes as songtool of the given GCC build; and player.exe under
 # Wine plays the frames songtool renders. A comparison is skipped,
-# with a message, only when its tools are not installed.
+# with a message, only when its tools are not installed, and never in CI
+# (CI=true), where a missing tool fails it.
 # Usage: scripts/same-bytes.sh [GCC_BUILD_DIR]
 #   An existing Release build with the tests (e.g. build/test) is reused;
 #   the Clang build goes to build/clang, the Windows one to build/windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/missing-tool.sh
 gcc_build=${1:-build/test}
 [ -f "$gcc_build/CMakeCache.txt" ] || cmake -S . -B "$gcc_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$gcc_build" -j2 --target songtool random_images >/dev/null
@@ -27,21 +29,23 @@ cases=(builtin "$out"/songs/*.sgim)
 
 # render_all NAME COMMAND...: renders every case with songtool COMMAND into
 # $out/NAME/, running in $out with paths relative to it (Wine maps them).
+# Fails when any render fails.
 render_all() {
-  local name=$1
+  local name=$1 failed=0
   shift
   mkdir -p "$out/$name"
   for song in "${cases[@]}"; do
     if [ "$song" = builtin ]; then
       (cd "$out" && "$@" render --raw --seconds $builtin_seconds -o "$name/builtin.raw" >/dev/null 2>&1) ||
-        echo "same bytes: $name: songtool failed on the built-in song" >&2
+        { echo "same bytes: $name: songtool failed on the built-in song" >&2; failed=1; }
     else
       local base
       base=$(basename "$song" .sgim)
       (cd "$out" && "$@" render "songs/$base.sgim" --raw --seconds $image_seconds -o "$name/$base.raw" >/dev/null 2>&1) ||
-        echo "same bytes: $name: songtool failed on $base" >&2
+        { echo "same bytes: $name: songtool failed on $base" >&2; failed=1; }
     fi
   done
+  return $failed
 }
 
 # compare NAME DESCRIPTION: every render in $out/NAME/ against the GCC one.
@@ -90,28 +94,30 @@ print("same bytes: player.exe under Wine plays the render's frames (%.1f s of so
 END
 }
 
-render_all gcc "$(realpath "$gcc_build/songtool")"
+# Every comparison is against these: a reference that failed would drop
+# its case from every comparison unseen.
+render_all gcc "$(realpath "$gcc_build/songtool")" || { echo "same bytes: the GCC reference renders failed" >&2; exit 1; }
 status=0
 
 if command -v clang++ >/dev/null; then
   [ -f build/clang/CMakeCache.txt ] ||
     CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DSONGPLAYER_TESTS=OFF >/dev/null
   cmake --build build/clang -j2 --target songtool >/dev/null
-  render_all clang "$(realpath build/clang/songtool)"
+  render_all clang "$(realpath build/clang/songtool)" || status=1
   compare clang "songtool built with Clang" || status=1
 else
-  echo "SKIPPED: same bytes with Clang: clang++ is not installed"
+  missing_tool "same bytes with Clang: clang++ is not installed" || status=1
 fi
 
 if ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
-  echo "SKIPPED: same bytes under Wine: the mingw-w64 compiler is not installed"
+  missing_tool "same bytes under Wine: the mingw-w64 compiler is not installed" || status=1
 elif ! scripts/wine-run.sh --available; then
-  echo "SKIPPED: same bytes under Wine: wine64 is not installed"
+  missing_tool "same bytes under Wine: wine64 is not installed" || status=1
 else
   [ -f build/windows/CMakeCache.txt ] || scripts/build-windows.sh "$gcc_build" >/dev/null
   cmake --build build/windows -j2 --target songtool player >/dev/null
   render_all wine "$(realpath scripts/wine-run.sh)" "$(realpath build/windows)/wineprefix" \
-    "$(realpath build/windows/songtool.exe)"
+    "$(realpath build/windows/songtool.exe)" || status=1
   compare wine "songtool.exe under Wine" || status=1
   check_windows_player || status=1
 fi

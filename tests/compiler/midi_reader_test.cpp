@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/midi_import.h"
+#include "compiler/song_content.h"
 #include "sequencer/song_figures.h"
 #include "compile_helpers.h"
 
@@ -67,6 +68,7 @@ TEST(MidiReader, RefusesBrokenFilesWithTheFault) {
         {"RIFF....WAVEfmt ", "does not start with 'MThd'"},
         {header(2, 1, 96) + track, "format 2 is not read"},
         {header(0, 1, 0xE728) + track, "time-code frames"},
+        {header(0, 1, 0) + track, "0 ticks per quarter note"},
         {header(0, 1, 96), "holds no track"},
         {header(0, 1, 96) + track.substr(0, 10), "runs past the end of the file"},
         {header(0, 1, 96) + chunk("MTrk", std::string("\x00\x3C\x40", 3)), "a data byte stands where an event"},
@@ -138,4 +140,27 @@ TEST(MidiReader, ATempoChangeStartsPatternsWithTheirOwnStepAndEveryLaneKeepsTime
     const SongFigures figures = songFigures(result.tables.view());
     EXPECT_EQ(figures.tracks[0].endSample, (64u + 128u + 8u) * kNoteTick);
     EXPECT_EQ(figures.tracks[1].endSample, (64u + 128u + 8u) * kNoteTick);
+}
+
+TEST(MidiReader, EveryVelocityFromOneTo127IsPlayedAsTheFileGivesIt) {
+    // One note a quarter on one channel, from the softest velocity to the
+    // loudest: an importer that clamps or rescales velocities changes some.
+    const int velocities[] = {1, 2, 63, 64, 100, 126, 127};
+    std::string notes;
+    for (int v : velocities) {
+        notes += std::string{0, static_cast<char>(0x90), 0x3C, static_cast<char>(v)};
+        notes += std::string{0x60, static_cast<char>(0x80), 0x3C, 0};
+    }
+    MidiFile midi;
+    std::string error;
+    ASSERT_TRUE(read(header(0, 1, 96) + chunk("MTrk", notes + kEnd), midi, error)) << error;
+    ImportReport report;
+    const std::string text = importMidi(midi, "velocities.mid", report);
+    const CompileResult result = compileText(text);
+    ASSERT_TRUE(result.ok) << text << result.messages();
+    std::vector<int> played;
+    for (const auto& track : playedEvents(decodeSong(result.tables.view())))
+        for (const ContentEvent& e : track)
+            if (e.command == 0) played.push_back(static_cast<int>(e.velocity));
+    EXPECT_EQ(played, std::vector<int>(std::begin(velocities), std::end(velocities))) << text;
 }

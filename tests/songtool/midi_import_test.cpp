@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,7 +76,12 @@ std::vector<Note> playedNotes(const SongView& song, int64_t stepTicks) {
 }  // namespace
 
 TEST(MidiImport, AbcExampleTunesKeepEveryNoteAtItsBarAndBeat) {
-    if (run("{ command -v abc2midi && command -v mftext; }") != 0) GTEST_SKIP() << "abc2midi (Debian's abcmidi) is missing";
+    if (run("{ command -v abc2midi && command -v mftext; }") != 0) {
+        // In CI every check runs: a missing tool fails it there.
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") FAIL() << "abc2midi (Debian's abcmidi) is missing";
+        GTEST_SKIP() << "abc2midi (Debian's abcmidi) is missing";
+    }
     int tunes = 0;
     for (const char* tune : {"boys", "coleraine", "demo", "drums", "baym_rebin", "dergasn"}) {
         SCOPED_TRACE(tune);
