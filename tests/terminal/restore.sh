@@ -39,8 +39,9 @@ case_() {
     echo "FAIL $name: the program never showed '$shown' ($(state))"; failures=$((failures + 1)); return
   fi
   local pid; pid=$(pgrep -P "$shell" -x "$(basename "${command%% *}")")
-  eval "$how"
+  # HOW may add to `why` what went wrong before the stop.
   local why=""
+  eval "$how"
   wait_for "! kill -0 $pid 2>/dev/null" || why+=" it did not stop;"
   wait_for "tmx capture-pane -p | grep -q '^ECHO-'" && tmx capture-pane -p | grep -q '^ECHO-ON' || why+=" echo is not back on;"
   [ "$(state)" = 'alternate=0 cursor=1' ] || why+=" terminal left as $(state);"
@@ -53,7 +54,7 @@ case_ "Ctrl+C"        'tmx send-keys C-c'
 case_ "Ctrl+backslash" 'tmx send-keys "C-\\"'
 case_ "SIGTERM"       'kill -TERM $pid'
 case_ "SIGHUP"        'kill -HUP $pid'
-case_ "resized"       'for size in "1 1" "500 300" "1 1" "80 25"; do set -- $size; tmx resize-window -x $1 -y $2; sleep 0.3; kill -0 $pid || break; done; tmx send-keys C-c'
+case_ "resized"       'for size in "1 1" "500 300" "1 1" "80 25"; do set -- $size; tmx resize-window -x $1 -y $2; sleep 0.3; kill -0 $pid || { why+=" it did not survive ${1}x$2;"; break; }; done; tmx send-keys C-c'
 
 # songtool play: its status line (the cursor hidden) and keys, its picture.
 # The null device takes sound as fast as it comes, so the song lasts two
@@ -65,6 +66,15 @@ case_ "play Ctrl+C"    'tmx send-keys C-c' "$play"              'alternate=0 cur
 case_ "play q"         'tmx send-keys q'   "$play"              'alternate=0 cursor=0'
 case_ "play seeking"   'tmx send-keys C-c' "$play --from 600s"  'alternate=0 cursor=0'
 case_ "play --picture" 'kill -TERM $pid'   "$play --picture"    'alternate=1 cursor=0'
+
+# play --watch whose file becomes a FIFO: the old song plays on, the status
+# line says why, and the keys still work. A wide window keeps the status
+# line on one row.
+cp "$W/long.txt" "$W/watch.txt"
+tmx resize-window -x 200 -y 25
+case_ "play --watch, file becomes a FIFO" 'rm "$W/watch.txt"; mkfifo "$W/watch.txt"; wait_for "tmx capture-pane -p | grep -q \"old song: cannot read .*is a FIFO\"" || why+=" the status line never said why;"; kill -0 $pid || why+=" it stopped;"; tmx send-keys q' \
+  "$build/songtool play $W/watch.txt --watch" 'alternate=0 cursor=0'
+tmx resize-window -x 80 -y 25
 
 [ "$failures" = 0 ] && echo "all cases passed"
 [ "$failures" = 0 ]

@@ -276,7 +276,7 @@ void Session::showStatus(bool force) {
         section.resize(nameWidth + 2, ' ');
     }
     // A change that did not take over is named at the end, shortened.
-    constexpr size_t kLongestReason = 60;
+    constexpr size_t kLongestReason = 100;
     std::string kept;
     if (!keptBecause_.empty()) kept = "  [old song: " + keptBecause_.substr(0, kLongestReason) + "]";
     char line[512];

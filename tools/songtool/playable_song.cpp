@@ -86,7 +86,7 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
     printDiagnostics(diags);
     if (!compiled) {
         for (const Diagnostic& d : diags.list) {
-            if (firstError != nullptr && d.isError && firstError->empty()) *firstError = formatDiagnostic(d);
+            if (firstError != nullptr && d.isError && firstError->empty()) *firstError = terminalText(d.message);
         }
         std::fprintf(stderr, "songtool %s: %s has %d error(s)\n", command, terminalText(path).c_str(),
                      diags.errorCount);

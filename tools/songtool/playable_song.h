@@ -42,8 +42,9 @@ bool isSourceFile(const std::string& path);
 
 // Loads `path` (null: the built-in song). Compiler diagnostics and refusals
 // are printed to standard error, one a line, prefixed "songtool COMMAND:"
-// where they are songtool's own. Null on failure, with the first error of a
-// source in `firstError` when given (for a status line that says why).
+// where they are songtool's own. Null on failure, with the message of the
+// first error of a source (no file or line, escaped) in `firstError` when
+// given, for a status line that says why.
 std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path,
                                                std::string* firstError = nullptr);
 
