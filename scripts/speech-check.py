@@ -9,7 +9,8 @@ comparison. Usage:
 
   scripts/speech-check.py --songtool build/dev/songtool [--quick]
                           [--layouts default,speech,speech-wide] [--no-raw]
-                          [--min-digits P] [--sets digits,sentences,plain]
+                          [--min-digits P] [--min-sentences P] [--min-plain P]
+                          [--sets digits,sentences,plain]
                           [--limit N] [--pick 2,5,7]
                           [--sentences-file FILE]
 """
@@ -137,7 +138,11 @@ def main():
     p.add_argument("--speak-options", default="", help="more options for songtool speak, in one string")
     p.add_argument("--sets", default="digits,sentences,plain", help="which sets to measure")
     p.add_argument("--jobs", type=int, default=2)
-    p.add_argument("--min-digits", type=float, default=0.0, help="fail below this digit accuracy (0 to 1)")
+    # The floors sit below what speak's default layout measures (docs/speech.md:
+    # 93 %, 25 to 28 %, 47 %), far enough for the recogniser's spread.
+    p.add_argument("--min-digits", type=float, default=0.8, help="fail below this digit accuracy (0 to 1)")
+    p.add_argument("--min-sentences", type=float, default=0.18, help="fail below this sentence accuracy")
+    p.add_argument("--min-plain", type=float, default=0.38, help="fail below this accuracy on the plainer sentences")
     p.add_argument("--limit", type=int, default=0, help="only the first N texts of each set")
     p.add_argument("--sentences-file", default="", help="say these sentences (one a line) instead of the built-in ones")
     p.add_argument("--pick", default="", help="only these texts of each set, by number from 0, like 2,5,7")
@@ -165,21 +170,25 @@ def main():
         grammar = os.path.join(work, "digits.gram")
         with open(grammar, "w") as f:
             f.write(GRAMMAR)
-        worst = 1.0
+        # The floors hold for speak's default layout; the others are measured
+        # beside it. Without it, they hold for every layout asked for.
+        judged = ["speech-wide"] if "speech-wide" in layouts else [l for l in layouts if l != "raw"]
+        floors = {"digits": args.min_digits, "sentences": args.min_sentences, "plain": args.min_plain}
+        below = []
         print(f"{'layout':12} {'digits':>8} {'sentences':>10} {'plain':>8} {'envelope correlation (lowest, mean)':>36}")
         for layout in layouts:
             got = {name: measure(args, work, layout, sets[name], grammar if name == "digits" else None, name[0])
                    for name in names}
-            if layout != "raw" and "digits" in got:
-                worst = min(worst, got["digits"])
+            if layout in judged:
+                below += [f"{name} accuracy {got[name]:.1%} through the {layout} layout is below {floors[name]:.0%}"
+                          for name in got if got[name] < floors[name]]
             show = lambda name: f"{got[name]:.1%}" if name in got else "-"
             c = CORRELATIONS.get(layout)
             corr = f"{min(c):.3f}, {sum(c) / len(c):.3f}" if c else "-"
             print(f"{layout:12} {show('digits'):>8} {show('sentences'):>10} {show('plain'):>8} {corr:>36}", flush=True)
-    if worst < args.min_digits:
-        print(f"speech-check: digit accuracy {worst:.1%} is below {args.min_digits:.0%}", file=sys.stderr)
-        return 1
-    return 0
+    for line in below:
+        print(f"speech-check: {line}", file=sys.stderr)
+    return 1 if below else 0
 
 
 if __name__ == "__main__":
