@@ -16,10 +16,12 @@
 #include "commands.h"
 #include "frame_stream.h"
 #include "platform/linux/linux_platform.h"
+#include "engine/song_difference.h"
 #include "playable_song.h"
 #include "player/player_context.h"
 #include "song/format.h"
 #include "sequencer/song_figures.h"
+#include "snapshot_store.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
 
@@ -34,6 +36,8 @@ const char kUsage[] =
     "\n"
     "  --from TIME   start there: 12.5s, 'bar 33', 33:3 (bar and beat) or 1200\n"
     "                (ticks); the song runs silently from its start to get there\n"
+    "                the first time, and from the nearest copy of the engine kept\n"
+    "                on the way after that\n"
     "  --to TIME     stop there\n"
     "  --solo LANES  only these sound; --mute LANES: these are silent. LANES is a\n"
     "                comma list of 0.2 (channel.lane), 3 (a channel), an\n"
@@ -135,12 +139,16 @@ private:
     void checkSources();
     void showStatus(bool force);
     void seek(int bars);
+    bool nextBuffer();
 
     const Options& options_;
     std::unique_ptr<PlayableSong> song_;
     SendMutes mutes_ = noMutes();
     uint64_t end_ = 0;
     FrameStream stream_;
+    // Copies of the engine as the song plays: seeks and recompiled songs go
+    // on from the nearest one.
+    SnapshotStore snapshots_;
     std::vector<uint32_t> scratch_ = std::vector<uint32_t>(kBufferFrames, 0);
     // Frames of the buffer last rendered that lie beyond what was queued.
     uint64_t nextFrame_ = 0;
@@ -167,18 +175,30 @@ bool Session::settle(PlayableSong& song, SendMutes& mutes, uint64_t& from, uint6
     return resolveListenOptions("play", options_.listen, song, songFigures(song.view).frames, from, end, mutes);
 }
 
-// Runs the engine from the song's start, silently, up to the buffer that
-// holds `frame`; the next fill starts there. The buffer at hand is kept when
-// the frame lies in it or ahead of it.
+// The stream's next buffer into scratch_, offered to the snapshots.
+bool Session::nextBuffer() {
+    if (!stream_.next(scratch_.data())) return false;
+    snapshots_.offer(stream_);
+    return true;
+}
+
+// Runs the engine silently up to the buffer that holds `frame`, from the
+// latest snapshot before it, or from the song's start when there is none;
+// the next fill starts there. The buffer at hand is kept when the frame lies
+// in it or ahead of it and no snapshot is nearer.
 void Session::restartAt(uint64_t frame) {
     const uint64_t held = bufferHeld_ ? stream_.position() - kBufferFrames : stream_.position();
-    if (!started_ || frame < held) {
+    const bool behind = !started_ || frame < held;
+    if (snapshots_.restore(stream_, frame, song_->view, behind ? 0 : stream_.position())) {
+        bufferHeld_ = false;
+        started_ = true;
+    } else if (behind) {
         stream_.start(song_->view, mutes_);
         bufferHeld_ = false;
         started_ = true;
     }
     while (stream_.position() <= frame) {
-        if (!stream_.next(scratch_.data())) {
+        if (!nextBuffer()) {
             bufferHeld_ = false;
             break;
         }
@@ -191,7 +211,7 @@ void Session::restartAt(uint64_t frame) {
 bool Session::fill(Slot& slot) {
     const auto begin = std::chrono::steady_clock::now();
     if (!bufferHeld_ || nextFrame_ >= stream_.position()) {
-        if (stream_.position() >= end_ || !stream_.next(scratch_.data())) return false;
+        if (stream_.position() >= end_ || !nextBuffer()) return false;
         bufferHeld_ = true;
     }
     const uint64_t at = stream_.position() - kBufferFrames;
@@ -231,6 +251,10 @@ void Session::checkSources() {
         // The files a broken song names are still the ones to watch.
         return;
     }
+    // The snapshots from before the first difference go on serving; new
+    // mutes change the sound from the start.
+    const bool sameMutes = std::memcmp(&mutes, &mutes_, sizeof mutes) == 0;
+    snapshots_.songChanged(sameMutes ? firstDifference(song_->view, fresh->view) : 0);
     song_ = std::move(fresh);
     sourceTimes_.clear();
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
