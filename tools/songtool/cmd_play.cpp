@@ -126,9 +126,13 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
     return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
+// How often --watch looks at the sources' times.
+constexpr std::chrono::milliseconds kWatchPeriod{20};
+
 class Session {
 public:
-    Session(const Options& o, std::unique_ptr<PlayableSong> song) : options_(o), song_(std::move(song)) {}
+    Session(const Options& o, std::unique_ptr<PlayableSong> song, InstrumentProbe probe)
+        : options_(o), song_(std::move(song)), probe_(std::move(probe)) {}
 
     int run();
 
@@ -137,15 +141,22 @@ private:
     void restartAt(uint64_t frame);
     bool fill(Slot& slot);
     void checkSources();
+    bool resumeAfterCut();
     void showStatus(bool force);
     void seek(int bars);
     bool nextBuffer();
 
     const Options& options_;
     std::unique_ptr<PlayableSong> song_;
+    // Measures the instruments of a recompiled song.
+    InstrumentProbe probe_;
     SendMutes mutes_ = noMutes();
     uint64_t end_ = 0;
     FrameStream stream_;
+    Slot slots_[2];
+    size_t oldest_ = 0;  // the slot queued first
+    // A new song waits for the device to give back what it has not played.
+    bool cutPending_ = false;
     // Copies of the engine as the song plays: seeks and recompiled songs go
     // on from the nearest one.
     SnapshotStore snapshots_;
@@ -231,11 +242,34 @@ bool Session::fill(Slot& slot) {
     return true;
 }
 
+// Once the device has made the cut a new song asked for: the buffers it had
+// not handed to ALSA come back, and the new song goes on from the frame
+// after the last one it did. False while the cut is still to come.
+bool Session::resumeAfterCut() {
+    const WaveHeader* playing = nullptr;
+    uint32_t played = 0;
+    if (!platform_.waveOutCutMade(device_, playing, played)) return false;
+    uint64_t at = nextFrame_;
+    for (Slot& slot : slots_) {
+        if (!slot.queued) continue;
+        if (&slot.header == playing) at = slot.start + played;
+        platform_.waveOutUnprepareHeader(device_, slot.header);
+        slot.queued = false;
+    }
+    started_ = false;
+    restartAt(at);
+    playing_ = at;
+    seeking_ = false;
+    cutPending_ = false;
+    return true;
+}
+
 // With --watch: a saved source is compiled; a good song takes over from the
-// next frame to queue, a broken one is reported and the old one plays on.
+// frame after the last the device has taken (resumeAfterCut), a broken one
+// is reported and the old one plays on.
 void Session::checkSources() {
     const auto now = std::chrono::steady_clock::now();
-    if (!options_.watch || now - lastWatch_ < std::chrono::milliseconds(200)) return;
+    if (!options_.watch || now - lastWatch_ < kWatchPeriod) return;
     lastWatch_ = now;
     std::vector<std::pair<int64_t, int64_t>> times;
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
@@ -243,7 +277,7 @@ void Session::checkSources() {
     sourceTimes_ = times;
     if (status_) writeToTerminal("\r\x1b[K");
     std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
-    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str());
+    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str(), probe_);
     SendMutes mutes;
     uint64_t from = 0, end = 0;
     if (!fresh || !settle(*fresh, mutes, from, end)) {
@@ -260,11 +294,11 @@ void Session::checkSources() {
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
     mutes_ = mutes;
     end_ = end;
-    const uint64_t at = nextFrame_;
-    started_ = false;
-    restartAt(at);
+    // The device stops at once; what it has not played is played anew.
+    platform_.waveOutCut(device_);
+    cutPending_ = true;
     std::fprintf(stderr, "songtool play: now playing the new song from %s\n",
-                 barsAndBeats(at, song_->clock).c_str());
+                 barsAndBeats(playing_, song_->clock).c_str());
 }
 
 void Session::seek(int bars) {
@@ -332,8 +366,8 @@ int Session::run() {
     }
     playing_ = from;
 
-    Slot slots[2];
-    size_t oldest = 0;  // the slot queued first
+    Slot* slots = slots_;
+    size_t& oldest = oldest_;
     bool ended = false;
     auto lastDone = std::chrono::steady_clock::now();
     for (;;) {
@@ -346,8 +380,10 @@ int Session::run() {
         }
         if (ended) break;
         checkSources();
+        // While the device makes a cut, its buffers stay as they are.
+        const bool cutting = cutPending_ && !resumeAfterCut();
         // Free the buffers the device has finished, oldest first.
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 && !cutting; ++k) {
             Slot& slot = slots[oldest];
             if (!slot.queued || !(platform_.readHeaderFlags(slot.header) & kHeaderDone)) break;
             platform_.waveOutUnprepareHeader(device_, slot.header);
@@ -362,7 +398,7 @@ int Session::run() {
         }
         // Queue behind what plays, in order.
         bool finished = false;
-        for (int k = 0; k < 2 && !paused_; ++k) {
+        for (int k = 0; k < 2 && !paused_ && !cutting; ++k) {
             Slot& slot = slots[oldest ^ static_cast<size_t>(slots[oldest].queued)];
             if (slot.queued) break;
             if (!fill(slot)) {
@@ -389,7 +425,7 @@ int Session::run() {
         }
         if (!busy) lastDone = std::chrono::steady_clock::now();
         showStatus(false);
-        platform_.waitForEvent(event, 50);
+        platform_.waitForEvent(event, options_.watch ? 10 : 50);
     }
     restoreTerminal();
     if (status_) std::fputc('\n', stdout);
@@ -414,15 +450,20 @@ int runPlay(int argc, char** argv) {
         std::fprintf(stderr, "songtool play: --watch needs a song source file (SONG.txt)\n");
         return 2;
     }
-    std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath);
+    // The instruments that stay the same from one save to the next are not measured again.
+    const auto remembering = std::make_shared<RememberingProbe>();
+    const InstrumentProbe probe = [remembering](const int8_t* exponents, std::vector<ProbeRequest>& requests) {
+        (*remembering)(exponents, requests);
+    };
+    std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath, probe);
     if (!song) return 2;
-    Session session(o, std::move(song));
+    Session session(o, std::move(song), probe);
     return session.run();
 }
 
 int playWholeSong(std::unique_ptr<PlayableSong> song, bool picture) {
     Options o;
     o.picture = picture;
-    Session session(o, std::move(song));
+    Session session(o, std::move(song), probeInstruments);
     return session.run();
 }

@@ -39,6 +39,12 @@ uint32_t LinuxPlatform::waveOutWrite(void* device, WaveHeader& header) {
 
 uint32_t LinuxPlatform::waveOutUnprepareHeader(void*, WaveHeader& header) { return unprepareWaveHeader(header); }
 
+void LinuxPlatform::waveOutCut(void* device) { requestWaveCut(*static_cast<AlsaWaveDevice*>(device)); }
+
+bool LinuxPlatform::waveOutCutMade(void* device, const WaveHeader*& playing, uint32_t& framesPlayed) {
+    return takeWaveCut(*static_cast<AlsaWaveDevice*>(device), playing, framesPlayed);
+}
+
 uint32_t LinuxPlatform::waveOutClose(void* device) { return closeWaveDevice(*static_cast<AlsaWaveDevice*>(device)); }
 
 void LinuxPlatform::exitProcess(uint32_t code) {

@@ -22,6 +22,10 @@ public:
     uint32_t waveOutWrite(void* device, WaveHeader& header) override;
     uint32_t waveOutUnprepareHeader(void* device, WaveHeader& header) override;
     uint32_t waveOutClose(void* device) override;
+    // What songtool play adds: the queued buffers stopped at once
+    // (requestWaveCut, takeWaveCut).
+    void waveOutCut(void* device);
+    bool waveOutCutMade(void* device, const WaveHeader*& playing, uint32_t& framesPlayed);
 
     [[noreturn]] void exitProcess(uint32_t code) override;
 
