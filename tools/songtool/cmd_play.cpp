@@ -126,8 +126,9 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
     return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
-// How often --watch looks at the sources' times.
+// How often --watch looks at the sources' times, and ALSA's buffer then.
 constexpr std::chrono::milliseconds kWatchPeriod{20};
+constexpr unsigned kWatchLatencyMicroseconds = 30000;
 
 class Session {
 public:
@@ -344,6 +345,9 @@ int Session::run() {
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
 
     void* event = platform_.createEvent();
+    // A saved song is heard once ALSA has played what it holds: under
+    // --watch it holds less. The two buffers queued behind it keep it fed.
+    if (options_.watch) platform_.setLatency(kWatchLatencyMicroseconds);
     if (platform_.waveOutOpen(&device_, kWaveFormat, event) != 0) {
         std::fprintf(stderr, "songtool play: no audio device: ALSA's default device cannot be opened "
                              "(try `songtool render -o song.wav` instead)\n");

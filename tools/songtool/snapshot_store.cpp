@@ -4,36 +4,50 @@
 
 #include "engine/engine_copy.h"
 
+namespace {
+
+// The latest copies, where the song plays now, are never evicted.
+constexpr size_t kKeptLatest = 8;
+
+}  // namespace
+
 SnapshotStore::SnapshotStore(size_t byteLimit, uint32_t interval)
-    : capacity_(std::max<size_t>(2, byteLimit / sizeof(Engine))), interval_(std::max<uint32_t>(1, interval)) {}
+    : capacity_(std::max<size_t>(kKeptLatest + 2, byteLimit / sizeof(Engine))),
+      interval_(std::max<uint32_t>(1, interval)) {}
+
+std::unique_ptr<Engine> SnapshotStore::evict() {
+    // The copy whose neighbours lie closest together, the first and the
+    // latest few excepted.
+    size_t best = 1;
+    for (size_t i = 2; i + kKeptLatest < snapshots_.size(); ++i) {
+        if (snapshots_[i + 1].buffers - snapshots_[i - 1].buffers <
+            snapshots_[best + 1].buffers - snapshots_[best - 1].buffers) {
+            best = i;
+        }
+    }
+    std::unique_ptr<Engine> engine = std::move(snapshots_[best].engine);
+    snapshots_.erase(snapshots_.begin() + static_cast<ptrdiff_t>(best));
+    return engine;
+}
 
 void SnapshotStore::offer(const FrameStream& stream) {
     const uint32_t buffers = stream.buffers();
     if (buffers % interval_ != 0) return;
-    const auto later = std::lower_bound(snapshots_.begin(), snapshots_.end(), buffers,
-                                        [](const Snapshot& s, uint32_t b) { return s.buffers < b; });
-    if (later != snapshots_.end() && later->buffers == buffers && later->song == song_) return;
-    std::unique_ptr<Engine> engine;
-    while (snapshots_.size() >= capacity_) {
-        // Full: every other copy goes, and the next ones come half as often.
-        interval_ *= 2;
-        std::vector<Snapshot> kept;
-        for (Snapshot& s : snapshots_) {
-            if (s.buffers % interval_ == 0) kept.push_back(std::move(s));
-            else engine = std::move(s.engine);
-        }
-        snapshots_ = std::move(kept);
-        if (buffers % interval_ != 0) return;
-    }
-    if (!engine) engine = std::make_unique<Engine>();
-    copyEngine(*engine, stream.engine());
     const auto at = std::lower_bound(snapshots_.begin(), snapshots_.end(), buffers,
                                      [](const Snapshot& s, uint32_t b) { return s.buffers < b; });
     if (at != snapshots_.end() && at->buffers == buffers) {
-        *at = {buffers, song_, std::move(engine)};
-    } else {
-        snapshots_.insert(at, {buffers, song_, std::move(engine)});
+        // Taken before; on an older song it is taken anew, which saves moving it later.
+        if (at->song != song_) {
+            copyEngine(*at->engine, stream.engine());
+            at->song = song_;
+        }
+        return;
     }
+    std::unique_ptr<Engine> engine = snapshots_.size() >= capacity_ ? evict() : std::make_unique<Engine>();
+    copyEngine(*engine, stream.engine());
+    const auto place = std::lower_bound(snapshots_.begin(), snapshots_.end(), buffers,
+                                        [](const Snapshot& s, uint32_t b) { return s.buffers < b; });
+    snapshots_.insert(place, {buffers, song_, std::move(engine)});
 }
 
 bool SnapshotStore::restore(FrameStream& stream, uint64_t frame, const SongView& song, uint64_t beyond) {
@@ -53,4 +67,10 @@ bool SnapshotStore::restore(FrameStream& stream, uint64_t frame, const SongView&
 void SnapshotStore::songChanged(uint64_t frame) {
     ++song_;
     std::erase_if(snapshots_, [&](const Snapshot& s) { return static_cast<uint64_t>(s.buffers) * kBufferFrames > frame; });
+}
+
+std::vector<uint64_t> SnapshotStore::positions() const {
+    std::vector<uint64_t> out;
+    for (const Snapshot& s : snapshots_) out.push_back(static_cast<uint64_t>(s.buffers) * kBufferFrames);
+    return out;
 }

@@ -2,9 +2,11 @@
 // Copies of a stream's engine taken as the song plays, so that a seek, or a
 // song recompiled under --watch, goes on from the nearest copy before the
 // place instead of running the song silently from its start. One copy is an
-// engine (sizeof(Engine), about 1.2 MB); the store keeps at most as many as
-// its memory limit allows, one every `interval` buffers, and when it is full
-// it keeps every other one and takes them half as often.
+// engine (sizeof(Engine), about 1.2 MB); the store takes one every
+// `interval` buffers and keeps at most as many as its memory limit allows.
+// When it is full, the copy whose neighbours lie closest together goes, the
+// latest few excepted: copies stay dense where the song plays now and spread
+// evenly over what it played before.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,7 +36,8 @@ public:
 
     size_t count() const { return snapshots_.size(); }
     size_t capacity() const { return capacity_; }
-    uint32_t interval() const { return interval_; }
+    // The song positions of the copies, in order.
+    std::vector<uint64_t> positions() const;
 
 private:
     struct Snapshot {
@@ -42,6 +45,9 @@ private:
         uint32_t song;  // the song generation it was taken on
         std::unique_ptr<Engine> engine;
     };
+    // Removes one copy to make room; returns its engine for the next.
+    std::unique_ptr<Engine> evict();
+
     size_t capacity_;
     uint32_t interval_;
     uint32_t song_ = 0;

@@ -2,9 +2,6 @@
 
 namespace {
 
-// ALSA's own buffer behind the two buffers of the player.
-constexpr unsigned kLatencyMicroseconds = 100000;
-
 // The player reads the flags from its own thread while the device thread
 // changes them.
 uint32_t loadFlags(const WaveHeader& header) { return __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE); }
@@ -73,14 +70,15 @@ void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent) {
+uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent,
+                        unsigned latencyMicroseconds) {
     // A missing device is reported by the open's result alone, not by
     // ALSA's messages on stderr.
     snd_lib_error_set_handler(ignoreAlsaMessage);
     if (format.wFormatTag != 1 || format.wBitsPerSample != 16) return kWaveDeviceError;
     if (snd_pcm_open(&device.pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return kWaveDeviceError;
     if (snd_pcm_set_params(device.pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           format.nChannels, format.nSamplesPerSec, 1, kLatencyMicroseconds) < 0) {
+                           format.nChannels, format.nSamplesPerSec, 1, latencyMicroseconds) < 0) {
         snd_pcm_close(device.pcm);
         device.pcm = nullptr;
         return kWaveDeviceError;

@@ -37,7 +37,11 @@ constexpr uint32_t kWaveDeviceError = 2;      // no device, or it refuses the fo
 constexpr uint32_t kWaveStillPlaying = 33;
 constexpr uint32_t kWaveUnprepared = 34;
 
-uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent);
+// ALSA's own buffer behind the two buffers of the player.
+constexpr unsigned kPlayerLatencyMicroseconds = 100000;
+
+uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent,
+                        unsigned latencyMicroseconds = kPlayerLatencyMicroseconds);
 uint32_t prepareWaveHeader(WaveHeader& header);
 uint32_t writeWaveHeader(AlsaWaveDevice& device, WaveHeader& header);
 uint32_t unprepareWaveHeader(WaveHeader& header);

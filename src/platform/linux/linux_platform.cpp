@@ -26,7 +26,7 @@ void LinuxPlatform::waitForEvent(void* event, uint32_t milliseconds) {
 }
 
 uint32_t LinuxPlatform::waveOutOpen(void** device, const WaveFormat& format, void* doneEvent) {
-    const uint32_t result = openWaveDevice(device_, format, *static_cast<DoneEvent*>(doneEvent));
+    const uint32_t result = openWaveDevice(device_, format, *static_cast<DoneEvent*>(doneEvent), latency_);
     if (result == kWaveNoError) *device = &device_;
     return result;
 }
