@@ -1,9 +1,12 @@
 // Opens pages in headless Chromium and prints what they write into the
 // elements the test names, driving the browser over the DevTools protocol
 // on a pipe (no WebSocket, no packages).
-//   node drive.mjs CHROMIUM TIMEOUT_SECONDS URL=ID[,ID...] ...
-// prints one line "ID VALUE" per element, in the order given; an element the
-// page does not fill in time, or an "error" element it writes, fails.
+//   node drive.mjs CHROMIUM TIMEOUT_SECONDS REQUEST...
+// REQUEST is URL=ID[,ID...]: prints one line "ID VALUE" per element, in the
+// order given; an element the page does not fill in time, or an "error"
+// element it writes, fails. Or play:URL: presses Play as a user would, and
+// after 4 s prints the position and whether the picture moved, then seeks to
+// the middle of the song and after 3 s prints the position again.
 import {spawn} from 'node:child_process';
 
 const [chromium, timeoutText, ...requests] = process.argv.slice(2);
@@ -59,11 +62,43 @@ async function read(url, ids) {
   }
 }
 
+async function play(url) {
+  const {targetId} = await send('Target.createTarget', {url});
+  const {sessionId} = await send('Target.attachToTarget', {targetId, flatten: true});
+  const evaluate = async (expression) =>
+    (await send('Runtime.evaluate', {expression, returnByValue: true, userGesture: true, awaitPromise: true},
+                sessionId)).result.value;
+  const text = (id) => evaluate(`document.getElementById(${JSON.stringify(id)})?.textContent ?? ''`);
+  const deadline = Date.now() + timeout;
+  while (await text('length') === '') {
+    if (Date.now() > deadline) throw new Error(`${url}: the page did not set up`);
+    await sleep(200);
+  }
+  const lines = [];
+  await evaluate(`document.getElementById('play').click()`);
+  await sleep(1000);
+  const before = await text('screen-text');
+  await sleep(3000);
+  lines.push(`position ${await text('position')}`);
+  lines.push(`picture-moved ${(await text('screen-text')) !== before ? 'yes' : 'no'}`);
+  await evaluate(`(() => { const seek = document.getElementById('seek');
+    seek.value = String(Math.floor(Number(seek.max) / 2)); seek.dispatchEvent(new Event('change')); })()`);
+  await sleep(3000);
+  lines.push(`seeked ${await text('position')} of ${await text('length')}`);
+  lines.push(`button ${await text('play')}`);
+  const error = await text('error');
+  if (error) throw new Error(`${url}: the page failed: ${error}`);
+  await send('Target.closeTarget', {targetId});
+  return lines;
+}
+
 let status = 0;
 try {
   for (const request of requests) {
     const at = request.lastIndexOf('=');
-    for (const line of await read(request.slice(0, at), request.slice(at + 1).split(','))) console.log(line);
+    const lines = request.startsWith('play:') ? await play(request.slice(5))
+                                              : await read(request.slice(0, at), request.slice(at + 1).split(','));
+    for (const line of lines) console.log(line);
   }
 } catch (error) {
   console.error(`drive: ${error.message}`);

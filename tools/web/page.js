@@ -8,15 +8,11 @@ const moduleBytes = decode('engine-module');
 const image = decode('song-image');
 const $ = (id) => document.getElementById(id);
 
-// The worklet's code is in the page, so that it loads from file:// as well.
+// The worklet's code is in the page, and goes to the worklet as a data URL:
+// a page opened from file:// may load neither a file nor a blob there.
 async function addWorklet(context) {
   const code = $('engine-code').textContent + $('worklet-code').textContent;
-  const url = URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
-  try {
-    await context.audioWorklet.addModule(url);
-  } finally {
-    URL.revokeObjectURL(url);
-  }
+  await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(code)}`);
 }
 
 function songNode(context, options) {
@@ -79,24 +75,22 @@ async function runCheck(seconds) {
   result('check', await sha256(all));
 }
 
-// ?tap=SECONDS: the same through the browser's audio device, in real time,
-// with the loudest sample the device was given.
-async function runTap(seconds) {
+// ?tap=SECONDS[&rate=HZ]: the same through the browser's audio device, in
+// real time (at HZ when given, resampled), with the loudest sample the
+// device was given.
+async function runTap(seconds, rate) {
   const frames = Math.round(seconds * kSampleRate);
-  const context = new AudioContext({latencyHint: 'playback'});
+  const context = new AudioContext({latencyHint: 'playback', ...(rate ? {sampleRate: rate} : {})});
   await addWorklet(context);
   const node = songNode(context, {play: true, tap: frames});
-  const analyser = new AnalyserNode(context, {fftSize: 2048});
+  const meter = new AudioWorkletNode(context, 'level-meter', {numberOfInputs: 1, numberOfOutputs: 0});
   node.connect(context.destination);
-  node.connect(analyser);
-  let peak = 0;
-  const block = new Float32Array(analyser.fftSize);
-  const watch = setInterval(() => {
-    analyser.getFloatTimeDomainData(block);
-    for (const x of block) peak = Math.max(peak, Math.abs(x));
-  }, 20);
+  node.connect(meter);
   const all = await tapped(node, frames);
-  clearInterval(watch);
+  const peak = await new Promise((resolve) => {
+    meter.port.onmessage = (event) => resolve(event.data);
+    meter.port.postMessage('peak');
+  });
   await context.close();
   result('tap-rate', String(context.sampleRate));
   result('tap-peak', peak.toFixed(4));
@@ -247,7 +241,7 @@ async function main() {
   const {instance} = await WebAssembly.instantiate(moduleBytes, {});
   const engine = new SongEngine(instance, image);
   if (params.has('check')) return runCheck(Number(params.get('check')));
-  if (params.has('tap')) return runTap(Number(params.get('tap')));
+  if (params.has('tap')) return runTap(Number(params.get('tap')), Number(params.get('rate')) || 0);
   if (params.has('screen')) return runScreenCheck(params.get('screen'), Number(params.get('frame') || 1), engine);
   new Player(engine).draw(true);
 }

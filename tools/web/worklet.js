@@ -162,3 +162,22 @@ class SongProcessor extends AudioWorkletProcessor {
 }
 
 registerProcessor('song', SongProcessor);
+
+// The loudest sample of what reaches it, for the page's check that sound
+// goes to the device: it answers every message with the peak so far.
+class LevelMeter extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.peak = 0;
+    this.port.onmessage = () => this.port.postMessage(this.peak);
+  }
+
+  process(inputs) {
+    for (const channel of inputs[0]) {
+      for (const x of channel) this.peak = Math.max(this.peak, Math.abs(x));
+    }
+    return true;
+  }
+}
+
+registerProcessor('level-meter', LevelMeter);
