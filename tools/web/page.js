@@ -134,12 +134,12 @@ class Player {
     this.seek.max = String(Math.max(0, facts.frames - 1));
     this.seek.addEventListener('input', () => { this.dragging = true; this.show(Number(this.seek.value)); });
     this.seek.addEventListener('change', () => { this.dragging = false; this.moveTo(Number(this.seek.value)); });
-    $('play').addEventListener('click', () => this.toggle());
+    $('play').addEventListener('click', () => this.toggle().catch(fail));
     addEventListener('resize', () => this.draw(true));
     document.addEventListener('keydown', (event) => {
       if (event.key === ' ' && event.target === document.body) {
         event.preventDefault();
-        this.toggle();
+        this.toggle().catch(fail);
       }
     });
     $('length').textContent = barBeat(Math.max(0, facts.frames - 1));
@@ -225,13 +225,17 @@ class Player {
   }
 
   // The performances a worker finds ahead of time let the worklet seek at once.
+  // Where a browser refuses the worker, seeking renders up to the place.
   keepAhead() {
     const code = $('engine-code').textContent + $('ahead-code').textContent;
-    const url = URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
-    const worker = new Worker(url);
-    URL.revokeObjectURL(url);
-    worker.onmessage = (event) => this.node.port.postMessage({snapshot: event.data}, [event.data.state]);
-    worker.postMessage({module: moduleBytes, image});
+    try {
+      const worker = new Worker(`data:text/javascript,${encodeURIComponent(code)}`);
+      worker.onmessage = (event) => this.node.port.postMessage({snapshot: event.data}, [event.data.state]);
+      worker.onerror = (event) => event.preventDefault();
+      worker.postMessage({module: moduleBytes, image});
+    } catch {
+      // no worker: the worklet finds every place itself
+    }
   }
 }
 
@@ -246,7 +250,9 @@ async function main() {
   new Player(engine).draw(true);
 }
 
-main().catch((error) => {
+function fail(error) {
   $('status').textContent = `The song cannot play here: ${error.message}`;
   result('error', String(error));
-});
+}
+
+main().catch(fail);
