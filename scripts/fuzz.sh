@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets over the song image reader, the song compiler and
-# the MIDI importer with clang's libFuzzer and the address and undefined-behaviour
+# Builds the fuzz targets over the song image reader, the song compiler, the
+# MIDI importer (from reading the file on) and speak's text with clang's libFuzzer and the address and undefined-behaviour
 # sanitizers, and runs each from fresh starting inputs with a fixed seed. Fails
 # on any crash, sanitizer report or broken round trip.
 #
@@ -8,7 +8,8 @@
 #   --image   a song image to add to the starting inputs (scripts/test.sh
 #             passes the built-in one); without it the fixtures alone seed
 #   --runs    inputs to try on the compiler and the MIDI importer (the image
-#             reader, which is faster, tries 4 N). With a fixed
+#             reader, which is faster, tries 4 N; speak, which synthesizes
+#             every text, N / 500 and at least 20). With a fixed
 #             seed and fresh inputs the run is the same on every machine, so a
 #             run that passes here passes in CI.
 #   --time    fuzz each target this many seconds instead (default 30): a longer
@@ -36,18 +37,19 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests
 song_sources=(src/song/*.cpp)
 language_sources=(src/compiler/*.cpp src/files/*.cpp "${song_sources[@]}")
 
-# fuzz_target NAME MAX-LEN RUN-SCALE SOURCES...: builds fuzz/NAME_fuzz.cpp with
-# SOURCES and fuzzes it from $out/NAME_seeds.
+# fuzz_target NAME MAX-LEN RUNS SOURCES...: builds fuzz/NAME_fuzz.cpp with
+# SOURCES (and the libraries in $fuzz_libs) and fuzzes it from
+# $out/NAME_seeds; RUNS is the number of inputs under --runs.
 fuzz_target() {
-  local name=$1 max_len=$2 scale=$3
+  local name=$1 max_len=$2 target_runs=$3
   shift 3
   echo "fuzz.sh: building the $name fuzz target"
   "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    "fuzz/${name}_fuzz.cpp" "$@" -o "$out/${name}_fuzz"
+    "fuzz/${name}_fuzz.cpp" "$@" ${fuzz_libs:-} -o "$out/${name}_fuzz"
   local corpus=$out/${name}_corpus limit
   if [ -n "$runs" ]; then
     rm -rf "$corpus"
-    limit=(-runs=$((runs * scale)))
+    limit=(-runs=$target_runs)
   else
     limit=(-max_total_time="$seconds")
   fi
@@ -65,7 +67,7 @@ mkdir -p "$out/song_reader_seeds"
 if [ -n "$image" ]; then
   cp "$image" "$out/song_reader_seeds/built_in.sgim"
 fi
-fuzz_target song_reader 16384 4 "${song_sources[@]}"
+fuzz_target song_reader 16384 $((${runs:-0} * 4)) "${song_sources[@]}"
 
 # The compiler starts from the song's own sources and a song folder in one
 # input (see fuzz/compiler_fuzz.cpp): a chain, a repeat and a cycle.
@@ -73,16 +75,32 @@ mkdir -p "$out/compiler_seeds"
 cp song/*.txt song/examples/*.txt "$out/compiler_seeds/"
 printf 'include "a.txt"\ninclude "a.txt"\npattern p\n  C-4\nend\ntrack 0 0 p\n--- a.txt\ninclude "b.txt"\n--- b.txt\ninclude "a.txt"\ninclude "sub/../main.txt"\n' \
   > "$out/compiler_seeds/includes.txt"
-fuzz_target compiler 4096 1 "${language_sources[@]}"
+fuzz_target compiler 4096 "${runs:-0}" "${language_sources[@]}"
 
-# The MIDI importer starts from abc2midi's example tunes and one note.
-mkdir -p "$out/midi_import_seeds"
+# The MIDI importer starts from abc2midi's example tunes and one note, each
+# after a byte that gives the length of the file name before it (see
+# fuzz/midi_import_fuzz.cpp).
+rm -rf "$out/midi_import_seeds"
+mkdir -p "$out/midi_import_seeds" "$out/midi_files"
 if command -v abc2midi >/dev/null; then
   for abc in /usr/share/doc/abcmidi/examples/*.abc; do
-    abc2midi "$abc" -o "$out/midi_import_seeds/$(basename "$abc" .abc).mid" >/dev/null 2>&1 || true
+    abc2midi "$abc" -o "$out/midi_files/$(basename "$abc" .abc).mid" >/dev/null 2>&1 || true
   done
 fi
 printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x3c\0\0\xff\x2f\0\0' \
-  >"$out/midi_import_seeds/one_note.mid"
-fuzz_target midi_import 8192 1 "${language_sources[@]}"
+  >"$out/midi_files/one_note.mid"
+for midi in "$out"/midi_files/*.mid; do
+  { printf '\x06tune\r\n'; cat "$midi"; } >"$out/midi_import_seeds/$(basename "$midi")"
+done
+fuzz_target midi_import 8192 "${runs:-0}" "${language_sources[@]}"
+
+# speak starts from a few words, digits and punctuation. It links the engine
+# (its coding is checked by rendering) and espeak-ng.
+mkdir -p "$out/speak_seeds"
+printf 'hello world' >"$out/speak_seeds/words.txt"
+printf 'three one four, 1.5%%!\n-- "quoted"' >"$out/speak_seeds/marks.txt"
+engine_sources=(src/speech/*.cpp src/engine/*.cpp src/sequencer/*.cpp src/synth/*.cpp src/effects/*.cpp
+  src/wide/simd_path.cpp src/wide/wide_paths_off.cpp)
+speak_runs=$(( ${runs:-0} / 500 > 20 ? ${runs:-0} / 500 : 20 ))
+fuzz_libs=-lespeak-ng fuzz_target speak 256 "$speak_runs" "${engine_sources[@]}" "${language_sources[@]}"
 echo "fuzz.sh: no crash"

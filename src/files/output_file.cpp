@@ -200,10 +200,12 @@ bool resolveLinks(std::string path, std::string& out, std::string& problem) {
 }  // namespace
 
 bool OutputFile::fail(const std::string& reason) {
+    // A reader that stopped early (`| head`) is no fault to report.
+    const bool readerGone = errno == EPIPE && path_ == "-";
     if (!failed_) {
         failed_ = true;
         problem_ = reason;
-        if (!who_.empty()) {
+        if (!who_.empty() && !readerGone) {
             const std::string name = path_ == "-" ? "to standard output" : path_;
             std::fprintf(stderr, "%s: cannot write %s: %s\n", who_.c_str(), name.c_str(), reason.c_str());
         }
@@ -315,7 +317,8 @@ namespace {
 bool gStandardOutputReported = false;
 
 bool reportStandardOutput(const char* who, int error) {
-    if (!gStandardOutputReported)
+    // A closed pipe: the reader stopped early (`| head`), nothing to report.
+    if (!gStandardOutputReported && error != EPIPE)
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", who,
                      error != 0 ? std::strerror(error) : "write error");
     gStandardOutputReported = true;

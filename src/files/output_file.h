@@ -16,7 +16,8 @@
 //   written directly, never replaced.
 // - A target that is one of the inputs is refused before anything is written.
 // - Each failure prints one line, "<who>: cannot write <path>: <reason>", to
-//   standard error, and every later call returns false.
+//   standard error (but a closed pipe on standard output, whose reader chose
+//   to stop), and every later call returns false.
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl+C, Ctrl+\) remove the
 //   temporary file before the process ends; an OutputFile destroyed without
 //   commit() removes it too.
@@ -72,12 +73,13 @@ inline bool writeBytesToFile(const std::string& path, const std::vector<uint8_t>
     return writeBytesToFile(path, bytes.data(), bytes.size(), error);
 }
 
-// Flushes standard output; on a failure (a full disk, a closed pipe) prints
-// "<who>: cannot write to standard output: <reason>" and returns false.
+// Flushes standard output; on a failure (a full disk) prints "<who>: cannot
+// write to standard output: <reason>" and returns false. A closed pipe
+// returns false quietly, as the reader chose to stop.
 bool finishStandardOutput(const char* who);
 
 // Writes `count` bytes to standard output at once and flushes them, so that
-// a failure is seen while its reason is known: prints the line above and
+// a failure is seen while its reason is known: reports it as above and
 // returns false; finishStandardOutput then returns false without a second
 // line.
 bool writeStandardOutput(const char* who, const void* bytes, size_t count);

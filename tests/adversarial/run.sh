@@ -4,12 +4,23 @@
 # time and peak memory it may take. Device nodes and FIFOs used as targets
 # are private ones made here, never the system's.
 #
-# usage: tests/adversarial/run.sh BUILD_DIR [REPORT]
+# usage: tests/adversarial/run.sh [--terminal-rows] BUILD_DIR [REPORT]
 #   REPORT, when given, receives one line per row: name, status, seconds, peak KiB.
 #   ONLY=REGEX runs just the rows whose names match.
+#   --terminal-rows runs only the rows about terminals; the whole table runs
+#   them that way once more under a pseudo-terminal of its own, so that they
+#   pass both from a terminal and without one.
+#
+# Every row's standard input is /dev/null: a row runs under `timeout`, which
+# is not in the terminal's foreground, and a command of it that touched the
+# terminal it was started from would be stopped (SIGTTIN, SIGTTOU) until the
+# time limit.
 set -uo pipefail
-build=$(cd "${1:?usage: run.sh BUILD_DIR [REPORT]}" && pwd)
+only_terminal_rows=false
+if [ "${1:-}" = --terminal-rows ]; then only_terminal_rows=true; shift; fi
+build=$(cd "${1:?usage: run.sh [--terminal-rows] BUILD_DIR [REPORT]}" && pwd)
 report=${2:-/dev/null}
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 T=$build/songtool
 [ -x "$T" ] || { echo "no songtool in $build" >&2; exit 2; }
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
@@ -25,69 +36,6 @@ cleanup() {
 trap cleanup EXIT
 cd "$W" || exit 2
 
-# ---- fixtures ---------------------------------------------------------------
-"$T" export -o song.sgim 2>/dev/null && [ -s song.sgim ] || { echo "songtool export failed: no fixture" >&2; exit 2; }
-cp song.sgim song.orig
-mknod full c 1 7 && mknod null c 1 3     # a private /dev/full and /dev/null
-mkfifo fifo.wav
-mkdir adir rodir && chmod 555 rodir
-truncate -s 3G sparse.sgim
-truncate -s 64M at-limit.sgim
-truncate -s $((64 * 1024 * 1024 + 1)) past-limit.sgim
-truncate -s $((64 * 1024 * 1024 + 1)) past-limit.txt
-echo 'the old render' > target.wav && ln -s target.wav link.wav
-echo 'not a song' > victim && ln -s victim out.sgim.part
-printf 'pattern w\n  step 32766\n  C-4\n  off ~15000\nend\ntrack 0 0 w x65535\n' > long.txt
-"$T" compile long.txt -o long.sgim >/dev/null 2>&1
-printf 'pattern p\n  C-4\nend\ntrack 0 0 p\n' > tiny.txt
-printf 'pattern p\n  C-4 ~64\nend\ntrack 0 0 p\n' > held.txt     # eight seconds
-cp tiny.txt self.txt
-
-# Include bomb: each level includes the next twice.
-mkdir bomb
-for i in $(seq 0 20); do printf 'include "b%d.txt"\ninclude "b%d.txt"\n' $((i + 1)) $((i + 1)) > bomb/b$i.txt; done
-echo '# bottom' > bomb/b21.txt
-# A folder link that leads back to itself.
-mkdir loop && ln -s . loop/sub && printf 'include "sub/a.txt"\ninclude "sub/a.txt"\n' > loop/a.txt
-# 8,000 nested includes.
-mkdir deep
-for i in $(seq 0 7999); do echo "include \"d$((i + 1)).txt\"" > deep/d$i.txt; done
-echo '# bottom' > deep/d8000.txt
-# A link out of the song folder, and a NUL in an include path.
-mkdir escape && ln -s /etc/passwd escape/pw.txt && echo 'include "pw.txt"' > escape/main.txt
-printf 'include "a\\x00b.txt"\n' > nul.txt && echo '# a' > a
-# A message with a terminal command in it, for screen.
-printf 'message\n|\\x1b]0;pwned\\x07 hello\nend\n' > esc.txt
-# 50 MB of undefined glyph characters; a million unused patterns.
-{ printf 'glyph-line "'; head -c 50000000 /dev/zero | tr '\0' '~'; printf '"\n'; } > glyphs.txt
-seq 1 1000000 | awk '{ printf "pattern p%d\n  C-4\nend\n", $1 }' > unused.txt
-# Line ends: LF, CR, CR LF.
-printf 'pattern p\n  C-4 100\n  off\nend\ntrack 0 0 p\n' > lf.txt
-tr '\n' '\r' < lf.txt > cr.txt
-sed 's/$/\r/' lf.txt > crlf.txt
-printf 'pattern p\n  C-4 128\nend\ntrack 0 0 p\n' > loud.txt
-printf 'pattern p\n  C-4 33554687\nend\ntrack 0 0 p\n' > louder.txt
-printf '\x1b]0;pwned\x07\n' > ctl.txt
-
-# ---- fixtures of the newer commands (import, audition, speak, names) --------
-# A MIDI file of one note; one whose header gives 0 ticks a quarter note.
-printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0' > one.mid
-cp one.mid self.mid && cp one.mid $'cr\rmessage\r|pwned\r.mid'
-printf 'MThd\0\0\0\6\0\0\0\1\0\0MTrk\0\0\0\x04\0\xff\x2f\0' > div0.mid
-cp song.sgim image.wav
-echo 'include "tiny.txt"' > includes-tiny.txt && cp tiny.txt tiny.orig
-mkdir fifoinc && mkfifo fifoinc/part.txt && echo 'include "part.txt"' > fifoinc/main.txt
-# Names with a title-setting escape, a C1 control in UTF-8 and a byte that
-# is no UTF-8; an instrument name longer than a file name may be.
-printf 'tempo 120\ninstrument k\x1b]0;pwned\x07 like library:bass\nend\npattern p\n  load k\x1b]0;pwned\x07 C-2 ~8\nend\n' > names.txt
-printf 'section s\x1b]0;pwned\x07\n  track 1 0 p\nend\nsection c1\xc2\x9b2J\n  track 1 0 p\nend\nsection ff\xff\n  track 1 0 p\nend\n' >> names.txt
-printf 'arrange s\x1b]0;pwned\x07 c1\xc2\x9b2J ff\xff\ntrack 2 0 p\nmaster\n  at 0 level 2\nend\n' >> names.txt
-printf '\xc2\x9b2J\n' > c1.txt
-long=$(printf 'n%.0s' $(seq 300))
-printf 'instrument %s like library:bass\nend\npattern p\n  load %s C-2 ~8\nend\ntrack 1 0 p\nmaster\n  at 0 level 2\nend\n' "$long" "$long" > longname.txt
-python3 -c "print('hello world ' * 10500)" > book.txt
-no_escape="! grep -q \$'\\x1b' out.txt err.txt && ! grep -q \$'\\xc2\\x9b' out.txt err.txt"
-
 # ---- the table --------------------------------------------------------------
 failures=0
 rows=0
@@ -97,7 +45,7 @@ row() {
   local name=$1 want=$2 message=$3 seconds=$4 kib=$5 command=$6 check=${7:-true}
   [[ -n ${ONLY:-} && ! $name =~ $ONLY ]] && return
   rows=$((rows + 1))
-  timeout -k 2 $((seconds + 5)) /usr/bin/time -f '%e %M' -o time.txt bash -c "$command" >out.txt 2>err.txt
+  timeout -k 2 $((seconds + 5)) /usr/bin/time -f '%e %M' -o time.txt bash -c "$command" </dev/null >out.txt 2>err.txt
   local status=$? took kb
   read -r took kb < <(tail -n 1 time.txt)
   [ "$status" = 124 ] && took=timeout
@@ -119,6 +67,84 @@ row() {
 is_char() { echo "[ -c $1 ] && [ ! -L $1 ]"; }
 no_temp() { echo "! ls -A $1 | grep -q '^\\.'"; }
 
+# Rows about terminals: `script` gives songtool a pseudo-terminal as its
+# standard output.
+terminal_rows() {
+  "$T" compile esc.txt -o esc.sgim 2>/dev/null
+  row "screen: exact bytes to a pipe"  0 ""                        5 20000 "$T screen esc.sgim | cat" "grep -q \$'\\x1b]0;pwned' out.txt"
+  row "screen: blanks on a terminal"   0 ""                        10 20000 "script -qec '$T screen esc.sgim' /dev/null" "! grep -q \$'\\x1b]0;' out.txt && grep -q ']0;pwned' out.txt"
+  row "screen --raw on a terminal"     0 ""                        10 20000 "script -qec '$T screen esc.sgim --raw' /dev/null" "grep -q \$'\\x1b]0;pwned' out.txt"
+}
+
+# A message with a terminal command in it, for screen.
+printf 'message\n|\\x1b]0;pwned\\x07 hello\nend\n' > esc.txt
+if $only_terminal_rows; then
+  terminal_rows
+  echo "$rows rows, $failures failed"
+  [ "$failures" = 0 ]
+  exit
+fi
+
+# ---- fixtures ---------------------------------------------------------------
+"$T" export -o song.sgim 2>/dev/null && [ -s song.sgim ] || { echo "songtool export failed: no fixture" >&2; exit 2; }
+mknod full c 1 7 && mknod null c 1 3     # a private /dev/full and /dev/null
+mkfifo fifo.wav
+mkdir adir rodir && chmod 555 rodir
+truncate -s 3G sparse.sgim
+truncate -s 64M at-limit.sgim
+truncate -s $((64 * 1024 * 1024 + 1)) past-limit.sgim
+truncate -s $((64 * 1024 * 1024 + 1)) past-limit.txt
+echo 'the old sound' > target.wav && ln -s target.wav link.wav
+echo 'not a song' > victim && ln -s victim out.sgim.part
+printf 'pattern w\n  step 32766\n  C-4\n  off ~15000\nend\ntrack 0 0 w x65535\n' > long.txt
+"$T" compile long.txt -o long.sgim >/dev/null 2>&1
+printf 'pattern p\n  C-4\nend\ntrack 0 0 p\n' > tiny.txt
+printf 'pattern p\n  C-4 ~64\nend\ntrack 0 0 p\n' > held.txt     # eight seconds
+cp tiny.txt self
+
+# Include bomb: each level includes the next twice.
+mkdir bomb
+for i in $(seq 0 20); do printf 'include "b%d.txt"\ninclude "b%d.txt"\n' $((i + 1)) $((i + 1)) > bomb/b$i.txt; done
+echo '# bottom' > bomb/b21.txt
+# A folder link that leads back to itself.
+mkdir loop && ln -s . loop/sub && printf 'include "sub/a.txt"\ninclude "sub/a.txt"\n' > loop/a.txt
+# 8,000 nested includes.
+mkdir deep
+for i in $(seq 0 7999); do echo "include \"d$((i + 1)).txt\"" > deep/d$i.txt; done
+echo '# bottom' > deep/d8000.txt
+# A link out of the song folder, and a NUL in an include path.
+mkdir escape && ln -s /etc/passwd escape/pw.txt && echo 'include "pw.txt"' > escape/main.txt
+printf 'include "a\\x00b.txt"\n' > nul.txt && echo '# a' > a
+# 50 MB of undefined glyph characters; a million unused patterns.
+{ printf 'glyph-line "'; head -c 50000000 /dev/zero | tr '\0' '~'; printf '"\n'; } > glyphs.txt
+seq 1 1000000 | awk '{ printf "pattern p%d\n  C-4\nend\n", $1 }' > unused.txt
+# Line ends: LF, CR, CR LF.
+printf 'pattern p\n  C-4 100\n  off\nend\ntrack 0 0 p\n' > lf.txt
+tr '\n' '\r' < lf.txt > cr.txt
+sed 's/$/\r/' lf.txt > crlf.txt
+printf 'pattern p\n  C-4 128\nend\ntrack 0 0 p\n' > loud.txt
+printf 'pattern p\n  C-4 33554687\nend\ntrack 0 0 p\n' > louder.txt
+printf '\x1b]0;pwned\x07\n' > ctl.txt
+
+# ---- fixtures of the newer commands (import, audition, speak, names) --------
+# A MIDI file of one note; one whose header gives 0 ticks a quarter note.
+printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0' > one.mid
+cp one.mid self.mid && cp one.mid $'cr\rmessage\r|pwned\r.mid'
+printf 'MThd\0\0\0\6\0\0\0\1\0\0MTrk\0\0\0\x04\0\xff\x2f\0' > div0.mid
+cp song.sgim image.wav
+cp tiny.txt tinypart && echo 'include "tinypart"' > includes-tiny.txt
+mkdir fifoinc && mkfifo fifoinc/part.txt && echo 'include "part.txt"' > fifoinc/main.txt
+# Names with a title-setting escape, a C1 control in UTF-8 and a byte that
+# is no UTF-8; an instrument name longer than a file name may be.
+printf 'tempo 120\ninstrument k\x1b]0;pwned\x07 like library:bass\nend\npattern p\n  load k\x1b]0;pwned\x07 C-2 ~8\nend\n' > names.txt
+printf 'section s\x1b]0;pwned\x07\n  track 1 0 p\nend\nsection c1\xc2\x9b2J\n  track 1 0 p\nend\nsection ff\xff\n  track 1 0 p\nend\n' >> names.txt
+printf 'arrange s\x1b]0;pwned\x07 c1\xc2\x9b2J ff\xff\ntrack 2 0 p\nmaster\n  at 0 level 2\nend\n' >> names.txt
+printf '\xc2\x9b2J\n' > c1.txt
+long=$(printf 'n%.0s' $(seq 300))
+printf 'instrument %s like library:bass\nend\npattern p\n  load %s C-2 ~8\nend\ntrack 1 0 p\nmaster\n  at 0 level 2\nend\n' "$long" "$long" > longname.txt
+python3 -c "print('hello world ' * 10500)" > book.txt
+no_escape="! grep -q \$'\\x1b' out.txt err.txt && ! grep -q \$'\\xc2\\x9b' out.txt err.txt"
+
 MB64=76000   # KiB: a 64 MiB read and the program around it (songtool alone: about 7 MiB with its libraries)
 
 # Targets that are not regular files are written in place, never replaced.
@@ -129,11 +155,12 @@ row "render through a symbolic link" 0 ""                        10 20000 "$T re
 row "render to a directory"          1 "is a directory"          5 20000 "$T render --seconds 1 -o adir"
 row "render into a missing folder"   1 "No such file or directory" 5 20000 "$T render --seconds 1 -o nowhere/out.wav"
 row "render into a read-only folder" 1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T render --seconds 1 -o rodir/out.wav" "$(no_temp rodir)"
-row "render over its input"          1 "input of this command"   5 20000 "$T render song.sgim --seconds 1 --raw -o song.sgim" "cmp -s song.sgim song.orig"
-row "render -o - into a closed pipe" 1 "Broken pipe"             10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}"
+row "render over its input"          1 "input of this command"   5 20000 "cp song.sgim image; $T render image --seconds 1 -o image" "cmp -s image song.sgim"
+row "render -o - into a closed pipe" 1 ""                        10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
+row "info --json into a closed pipe" 1 ""                        10 20000 "$T info --json | head -c 1; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
 row "export past a planted .part"    0 ""                        5 20000 "$T export -o out.sgim" "[ \"\$(cat victim)\" = 'not a song' ] && cmp -s out.sgim song.sgim"
-row "compile over its source"        1 "input of this command"   5 20000 "$T compile self.txt -o self.txt" "cmp -s self.txt tiny.txt"
-row "compile over an included file"  1 "input of this command"   5 20000 "echo 'include \"tiny.txt\"' > inc.txt; $T compile inc.txt -o tiny.txt" "grep -q pattern tiny.txt"
+row "compile over its source"        1 "input of this command"   5 20000 "$T compile self -o self" "cmp -s self tiny.txt"
+row "compile over an included file"  1 "input of this command"   5 20000 "cp tiny.txt part; echo 'include \"part\"' > inc.txt; $T compile inc.txt -o part" "cmp -s part tiny.txt"
 row "parallel compiles, one image"   0 ""                        60 20000 "for i in \$(seq 40); do $T compile tiny.txt -o race.sgim & $T compile lf.txt -o race.sgim & wait || exit 1; $T info race.sgim >/dev/null || exit 1; done" "$(no_temp .)"
 
 # Every format reports a failed write with the system's reason and leaves
@@ -183,7 +210,16 @@ row "render --seconds given twice"   2 "more than once"          2 20000 "$T ren
 row "screen --size given twice"      2 "more than once"          2 20000 "$T screen --size 80x25 --size 40x10"
 row "info --json given twice"        2 "more than once"          2 20000 "$T info --json --json"
 row "compile -o given twice"         2 "more than once"          2 20000 "$T compile tiny.txt -o a.sgim -o b.sgim"
-row "export -o given twice"          2 "given twice"             2 20000 "$T export -o a.sgim -o b.sgim"
+row "export -o given twice"          2 "more than once"          2 20000 "$T export -o a.sgim -o b.sgim"
+row "import -o given twice"          2 "more than once"          2 20000 "$T import x.mid -o a.txt -o b.txt"
+row "speak -o given twice"           2 "more than once"          2 20000 "$T speak hello -o a.txt -o b.txt"
+row "audition -o given twice"        2 "more than once"          2 20000 "$T audition 0 -o a.wav -o b.wav"
+
+# An output named as another kind of file than the command writes.
+row "compile -o x.wav"               2 "writes a song image"     2 20000 "$T compile tiny.txt -o x.wav" "[ ! -e x.wav ]"
+row "export -o x.txt"                2 "writes a song image"     2 20000 "$T export -o x.txt" "[ ! -e x.txt ]"
+row "render -o x.sgim"               2 "writes audio"            2 20000 "$T render --seconds 1 -o x.sgim" "[ ! -e x.sgim ]"
+row "speak -o x.sgim"                2 "writes song source"      2 20000 "$T speak hello -o x.sgim" "[ ! -e x.sgim ]"
 
 # The newer commands keep the same promises: bounded reads with reasons,
 # nothing written over an input, no raw control byte from song data on a
@@ -196,7 +232,7 @@ row "import from a FIFO"             0 "1 notes"                 5 20000 "mkfifo
 row "import over its input"          1 "input of this command"   2 20000 "$T import self.mid -o self.mid" "cmp -s self.mid one.mid"
 row "import a division of 0"         2 "0 ticks per quarter note" 2 20000 "$T import div0.mid -o z.txt"
 row "import a name with line breaks" 0 ""                        5 20000 "$T import \$'cr\\rmessage\\r|pwned\\r.mid' -o cr-name.txt && $T compile cr-name.txt -o cr-name.sgim" "[ \"\$(tr '\\r' '\\n' < cr-name.txt | grep -c '^message')\" = 0 ]"
-row "render over an included file"   1 "input of this command"   5 20000 "$T render includes-tiny.txt --raw -o tiny.txt" "cmp -s tiny.txt tiny.orig"
+row "render over an included file"   1 "input of this command"   5 20000 "$T render includes-tiny.txt -o tinypart" "cmp -s tinypart tiny.txt"
 row "audition over its song"         1 "input of this command"   10 60000 "$T audition 0 --song image.wav -o image.wav" "cmp -s image.wav song.sgim"
 row "audition into an unknown format" 2 "no audio format"        10 60000 "$T audition 0 -o audition.xyz" "[ ! -e audition.xyz ]"
 row "audition with no audio device"  1 "songtool audition: no audio device" 10 60000 "ALSA_CONFIG_PATH=/dev/null $T audition 0"
@@ -230,9 +266,10 @@ row "CR LF line ends"                0 ""                        5 20000 "$T com
 row "velocity 128"                   0 "above 127"               5 20000 "$T compile loud.txt -o loud.sgim"
 row "velocity past the format"       2 "out of range"            5 20000 "$T compile louder.txt -o louder.sgim"
 row "control bytes in an error"      2 '\x1b]0;pwned\x07'        5 20000 "$T compile ctl.txt -o x.sgim" "! grep -q \$'\\x1b' err.txt"
-row "screen: exact bytes to a pipe"  0 ""                        5 20000 "$T compile esc.txt -o esc.sgim && $T screen esc.sgim | cat" "grep -q \$'\\x1b]0;pwned' out.txt"
-row "screen: blanks on a terminal"   0 ""                        10 20000 "script -qec '$T screen esc.sgim' /dev/null" "! grep -q \$'\\x1b]0;' out.txt && grep -q ']0;pwned' out.txt"
-row "screen --raw on a terminal"     0 ""                        10 20000 "script -qec '$T screen esc.sgim --raw' /dev/null" "grep -q \$'\\x1b]0;pwned' out.txt"
+terminal_rows
+# The same rows once more as a person runs the table: from a terminal, here a
+# pseudo-terminal that is standard input and the controlling terminal.
+row "terminal rows from a terminal"  0 "3 rows, 0 failed"        40 20000 "script -qec '$self --terminal-rows $build' /dev/null"
 
 # Signals remove the temporary file: the signal comes once the file is
 # there, and a render that never made one fails the row.

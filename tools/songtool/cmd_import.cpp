@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "file_arguments.h"
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
 #include "files/bounded_read.h"
 #include "files/output_file.h"
+#include "options.h"
 #include "song/shown_text.h"
 
 namespace {
@@ -23,9 +23,12 @@ const char kUsage[] =
 }  // namespace
 
 int runImport(int argc, char** argv) {
-    std::string input, output;
-    const FileArguments arguments{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
-    if (int status = readFileArguments(arguments, argc, argv, input, output); status >= 0) return status;
+    const char* inputName = nullptr;
+    const char* outputName = nullptr;
+    const FileToFile command{"import", kUsage, "MIDI file", "-o SONG.txt, the source to write", OutputKind::Source};
+    if (const int status = parseFileToFile(command, argc, argv, {}, inputName, outputName); status >= 0)
+        return status;
+    const std::string input = inputName, output = outputName;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readBounded(input, kMaxInputBytes, bytes, error)) {

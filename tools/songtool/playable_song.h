@@ -11,6 +11,7 @@
 
 #include "compiler/arrangement.h"
 #include "compiler/song_source.h"
+#include "instrument_probe.h"
 #include "options.h"
 #include "song/song_view.h"
 #include "synth/send_slots.h"
@@ -44,8 +45,10 @@ bool isSourceFile(const std::string& path);
 // are printed to standard error, one a line, prefixed "songtool COMMAND:"
 // where they are songtool's own. Null on failure, with the message of the
 // first error of a source (no file or line, escaped) in `firstError` when
-// given, for a status line that says why.
+// given, for a status line that says why. A source's instruments are
+// measured with `probe`.
 std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path,
+                                               const InstrumentProbe& probe = probeInstruments,
                                                std::string* firstError = nullptr);
 
 // Compiles a song built in memory (songtool's own, such as an audition).
