@@ -34,18 +34,33 @@ out=build/fuzz
 mkdir -p "$out/artifacts"
 cxx=${FUZZ_CXX:-clang++}
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests)
+sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 song_sources=(src/song/*.cpp)
 language_sources=(src/compiler/*.cpp src/files/*.cpp "${song_sources[@]}")
+# speak's coding is checked by rendering it: the engine, without its wide paths.
+speak_sources=(src/speech/*.cpp src/engine/*.cpp src/sequencer/*.cpp src/synth/*.cpp src/effects/*.cpp
+  src/wide/simd_path.cpp src/wide/wide_paths_off.cpp)
 
-# fuzz_target NAME MAX-LEN RUNS SOURCES...: builds fuzz/NAME_fuzz.cpp with
-# SOURCES (and the libraries in $fuzz_libs) and fuzzes it from
+# Every source is compiled once, two at a time, for all the targets that
+# link it.
+objects_of() { for source in "$@"; do echo "$out/objects/$(echo "$source" | tr / _).o"; done; }
+echo "fuzz.sh: compiling the sources with the sanitizers"
+rm -rf "$out/objects"
+mkdir -p "$out/objects"
+printf '%s\n' "${language_sources[@]}" "${speak_sources[@]}" | sort -u |
+  xargs -P 2 -I{} sh -c 'exec "$@" -c {} -o "$0/objects/$(echo {} | tr / _).o"' "$out" \
+    "$cxx" "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link
+
+# fuzz_target NAME MAX-LEN RUNS SOURCES...: links fuzz/NAME_fuzz.cpp with the
+# objects of SOURCES (and the libraries in $fuzz_libs) and fuzzes it from
 # $out/NAME_seeds; RUNS is the number of inputs under --runs.
 fuzz_target() {
   local name=$1 max_len=$2 target_runs=$3
   shift 3
   echo "fuzz.sh: building the $name fuzz target"
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    "fuzz/${name}_fuzz.cpp" "$@" ${fuzz_libs:-} -o "$out/${name}_fuzz"
+  # shellcheck disable=SC2046  # object names hold no blanks
+  "$cxx" "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer "fuzz/${name}_fuzz.cpp" $(objects_of "$@") \
+    ${fuzz_libs:-} -o "$out/${name}_fuzz"
   local corpus=$out/${name}_corpus limit
   if [ -n "$runs" ]; then
     rm -rf "$corpus"
@@ -94,13 +109,10 @@ for midi in "$out"/midi_files/*.mid; do
 done
 fuzz_target midi_import 8192 "${runs:-0}" "${language_sources[@]}"
 
-# speak starts from a few words, digits and punctuation. It links the engine
-# (its coding is checked by rendering) and espeak-ng.
+# speak starts from a few words, digits and punctuation.
 mkdir -p "$out/speak_seeds"
 printf 'hello world' >"$out/speak_seeds/words.txt"
 printf 'three one four, 1.5%%!\n-- "quoted"' >"$out/speak_seeds/marks.txt"
-engine_sources=(src/speech/*.cpp src/engine/*.cpp src/sequencer/*.cpp src/synth/*.cpp src/effects/*.cpp
-  src/wide/simd_path.cpp src/wide/wide_paths_off.cpp)
 speak_runs=$(( ${runs:-0} / 500 > 20 ? ${runs:-0} / 500 : 20 ))
-fuzz_libs=-lespeak-ng fuzz_target speak 256 "$speak_runs" "${engine_sources[@]}" "${language_sources[@]}"
+fuzz_libs=-lespeak-ng fuzz_target speak 256 "$speak_runs" "${speak_sources[@]}" "${language_sources[@]}"
 echo "fuzz.sh: no crash"

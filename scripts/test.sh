@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
-# A fixed-length seeded fuzz run of the image reader, the compiler and the MIDI
-# importer (the same inputs on every machine), before the unit tests so
-# that their summary stays the last thing printed.
+# A fixed-length seeded fuzz run of the image reader, the compiler, the MIDI
+# importer and speak's text (the same inputs on every machine), before the
+# unit tests so that their summary stays the last thing printed.
 scripts/fuzz.sh --image build/test/song.sgim --runs 15000
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 scripts/determinism.sh build/test
