@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.speech.text.assign(reinterpret_cast<const char*>(data), size);
     options.layout = "speech-wide";
     options.passes = 1;
+    // The last 64 rows of the table: about a second and a half of speech,
+    // so that a text costs a bounded time and long ones meet the bound.
+    options.firstRow = 1879 - 64;
     options.command = "songtool speak " + options.speech.text;
     SpeakResult result;
     std::string error;
@@ -22,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) std::abort();
         return 0;
     }
-    if (result.rows <= 0 || result.rows > 1879) std::abort();
+    if (result.rows <= 0 || options.firstRow + result.rows > 1879) std::abort();
     SourceLoader loader = [&result](const std::string& path, std::string& out) {
         out = result.source;
         return path == "speech.txt";

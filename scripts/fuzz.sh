@@ -42,14 +42,18 @@ speak_sources=(src/speech/*.cpp src/engine/*.cpp src/sequencer/*.cpp src/synth/*
   src/wide/simd_path.cpp src/wide/wide_paths_off.cpp)
 
 # Every source is compiled once, two at a time, for all the targets that
-# link it.
+# link it. The engine and the speech coder behind speak are not what is
+# searched: they are built without the fuzzer's coverage and optimised, so
+# that one text costs a second, not minutes.
 objects_of() { for source in "$@"; do echo "$out/objects/$(echo "$source" | tr / _).o"; done; }
+compile_all() {
+  xargs -P 2 -I{} sh -c 'exec "$@" -c {} -o "$0/objects/$(echo {} | tr / _).o"' "$out" "$cxx" "${flags[@]}" "$@"
+}
 echo "fuzz.sh: compiling the sources with the sanitizers"
 rm -rf "$out/objects"
 mkdir -p "$out/objects"
-printf '%s\n' "${language_sources[@]}" "${speak_sources[@]}" | sort -u |
-  xargs -P 2 -I{} sh -c 'exec "$@" -c {} -o "$0/objects/$(echo {} | tr / _).o"' "$out" \
-    "$cxx" "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link
+printf '%s\n' "${language_sources[@]}" | compile_all "${sanitize[@]}" -fsanitize=fuzzer-no-link
+printf '%s\n' "${speak_sources[@]}" | compile_all "${sanitize[@]}" -O2
 
 # fuzz_target NAME MAX-LEN RUNS SOURCES...: links fuzz/NAME_fuzz.cpp with the
 # objects of SOURCES (and the libraries in $fuzz_libs) and fuzzes it from
