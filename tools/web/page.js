@@ -134,12 +134,13 @@ class Player {
     this.seek.max = String(Math.max(0, facts.frames - 1));
     this.seek.addEventListener('input', () => { this.dragging = true; this.show(Number(this.seek.value)); });
     this.seek.addEventListener('change', () => { this.dragging = false; this.moveTo(Number(this.seek.value)); });
-    $('play').addEventListener('click', () => this.toggle().catch(fail));
+    this.pressed = Promise.resolve();
+    $('play').addEventListener('click', () => this.press());
     addEventListener('resize', () => this.draw(true));
     document.addEventListener('keydown', (event) => {
       if (event.key === ' ' && event.target === document.body) {
         event.preventDefault();
-        this.toggle().catch(fail);
+        this.press();
       }
     });
     $('length').textContent = barBeat(Math.max(0, facts.frames - 1));
@@ -147,7 +148,12 @@ class Player {
     setInterval(() => this.draw(false), 200);  // five pictures a second, one per player buffer
   }
 
-  // The first click makes the audio context: browsers start sound only then.
+  // Presses follow one another: a second press waits for the first to be done.
+  press() {
+    this.pressed = this.pressed.then(() => this.toggle()).catch(fail);
+  }
+
+  // The first press makes the audio context: browsers start sound only then.
   async toggle() {
     if (!this.context) {
       this.context = new AudioContext({latencyHint: 'playback'});
