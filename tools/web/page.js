@@ -204,12 +204,13 @@ class Player {
     $('section').textContent = sectionAt(frame);
   }
 
-  // The window's size in cells, from the picture's box and the font's cell.
+  // The window's size in cells, from the picture's box (inside its padding)
+  // and the font's cell.
   windowSize() {
     const box = $('picture');
     const probe = $('cell');
     const cell = probe.getBoundingClientRect();
-    const columns = Math.max(1, Math.floor(box.clientWidth / (cell.width / probe.textContent.length)));
+    const columns = Math.max(1, Math.floor($('screen-text').clientWidth / (cell.width / probe.textContent.length)));
     const rows = Math.max(2, Math.floor(box.clientHeight / cell.height));
     return [Math.min(columns, 65535), Math.min(rows, 65535)];
   }
