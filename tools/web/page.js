@@ -18,7 +18,7 @@ async function addWorklet(context) {
 function songNode(context, options) {
   return new AudioWorkletNode(context, 'song', {
     numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-    processorOptions: {module: moduleBytes.buffer, image: image.buffer, ...options}});
+    processorOptions: {module: moduleBytes.buffer, image: image.buffer, frames: facts.frames, ...options}});
 }
 
 async function sha256(bytes) {
@@ -239,7 +239,7 @@ class Player {
       const worker = new Worker(`data:text/javascript,${encodeURIComponent(code)}`);
       worker.onmessage = (event) => this.node.port.postMessage({snapshot: event.data}, [event.data.state]);
       worker.onerror = (event) => event.preventDefault();
-      worker.postMessage({module: moduleBytes, image});
+      worker.postMessage({module: moduleBytes, image, frames: facts.frames});
     } catch {
       // no worker: the worklet finds every place itself
     }
