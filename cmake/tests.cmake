@@ -54,9 +54,10 @@ set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 # The engine tests also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 
-# songtool's tests decode what it writes.
+# songtool's tests decode what it writes, and run it as a user does.
 if(TARGET test_songtool)
   target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
+  target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tests/player/run_program.cpp)
 endif()
 
 # The measuring script on made-up recordings, and the built-in song against
