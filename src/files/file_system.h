@@ -22,7 +22,7 @@ inline std::string baseOf(const std::string& path) {
 }
 
 // Installs `handler` for the signals on which the temporary files are
-// removed, once; a signal the caller chose to ignore stays ignored.
+// removed; a signal the caller chose to ignore stays ignored.
 void installCleanup(void (*handler)(int));
 // Runs `work` with those signals held back, so that a temporary file is
 // always either registered or not there.

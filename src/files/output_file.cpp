@@ -38,6 +38,13 @@ int registerTemp(const std::string& path) {
     return -1;
 }
 
+void installCleanupOnce() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    installCleanupOnce();
+}
+
 void forgetTemp(const std::string& path) {
     for (int i = 0; i < kTempSlots; ++i)
         if (gTempUsed[i] && path == gTempPaths[i]) gTempUsed[i] = 0;
@@ -89,7 +96,7 @@ bool OutputFile::open(const std::string& path, const std::vector<std::string>& i
     // A hidden name that fits the directory's limit of 255 bytes a name.
     const std::string temp = directoryOf(target_) + "/." + baseOf(target_).substr(0, 200) + ".XXXXXX";
     if (temp.size() >= PATH_MAX) return fail(std::strerror(ENAMETOOLONG));
-    installCleanup(removeTempFilesAndDie);
+    installCleanupOnce();
     int error = 0;
     withCleanupSignalsHeld([&] {
         tempPath_ = temp;

@@ -18,9 +18,6 @@ const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const char kPathSeparators[] = "/";
 
 void installCleanup(void (*handler)(int)) {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);

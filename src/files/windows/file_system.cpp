@@ -23,9 +23,6 @@ const int kCleanupSignals[] = {SIGINT, SIGTERM};
 const char kPathSeparators[] = "/\\";
 
 void installCleanup(void (*handler)(int)) {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     for (int s : kCleanupSignals)
         if (::signal(s, handler) == SIG_IGN) ::signal(s, SIG_IGN);
 }
