@@ -20,8 +20,8 @@ import sys
 RULES = [
     ("the image's magic as bytes", r"'S'\s*,\s*'G'\s*,\s*'I'\s*,\s*'M'", ("src", "tools", "tests"), "kImageMagic"),
     ("the image's magic as text", r'"SGIM"', ("src", "tools"), "kImageMagic"),
-    ("the hold bit of a segment word", r"\b0x8000u?\b", ("src", "tools", "tests"), "kHoldSegment"),
-    ("the ticks mask of a segment word", r"\b0x7fffu?\b", ("src", "tools", "tests"), "kSegmentTicksMask"),
+    ("the hold bit of a segment word", r"\b0[xX]8000[uU]?\b", ("src", "tools", "tests"), "kHoldSegment"),
+    ("the ticks mask of a segment word", r"\b0[xX]7[fF]{3}[uU]?\b", ("src", "tools", "tests"), "kSegmentTicksMask"),
     ("the rows of the automation table", r"\b1879\b", ("src", "tools"), "kAutomationRows"),
     ("the samples of a note tick", r"\b1378\b", ("src", "tools"), "kNoteTick"),
     ("the samples of an automation tick", r"\b1102\b", ("src", "tools"), "kAutomationTick"),
@@ -82,7 +82,7 @@ def code_lines(text):
 def faults_in(root):
     faults = []
     for name, pattern, folders, instead in RULES:
-        regex = re.compile(pattern, re.IGNORECASE)
+        regex = re.compile(pattern)
         for folder in folders:
             for path in sorted((root / folder).rglob("*")):
                 if path.suffix not in (".h", ".cpp") or not path.is_file():

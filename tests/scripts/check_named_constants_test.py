@@ -24,6 +24,7 @@ CASES = [
     ("tests/sequencer/scheduler_test.cpp", "EXPECT_EQ(end, 1378u);", False),
     ("src/compiler/midi_import.cpp", "if (division & 0x8000) smpte();", False),
     ("src/compiler/decompiler.cpp", "int x = 18790;  // not a format number", False),
+    ("tools/songtool/output_name.cpp", 'if (extension == "sgim") return image;', False),
 ]
 
 
