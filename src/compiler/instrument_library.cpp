@@ -7,6 +7,7 @@
 
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
+#include "song/format.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ const LibraryInstrument kLibrary[] = {
 #undef BASIC
 
 constexpr double kFullScale = 32767, kOutputScale = 2000, kAudibleFrames = 8, kClickSeconds = 0.015;
-constexpr int kSendMain = 1, kGlide = 9, kNoise = 10, kFirstOscGain = 11, kEnv0Decay = 21, kEnv0Sustain = 22;
+constexpr int kMainSendLevel = sendLevelSlot(kSendMain);
+constexpr int kGlide = 9, kNoise = 10, kFirstOscGain = 11, kEnv0Decay = 21, kEnv0Sustain = 22;
 constexpr int kFilterFirst[2] = {32, 40};  // cutoff; +1 resonance, +5..+7 the three outputs
 
 int8_t storedByte(const Setting& s, const int8_t* exponents) {
@@ -135,8 +137,8 @@ bool filterHeard(const int8_t* bytes, int f) {
 }
 
 bool anySend(const int8_t* bytes) {
-    for (int s = 0; s < 5; ++s)
-        if (bytes[kSendMain + s] != 0) return true;
+    for (uint32_t s = 0; s < kSendCount; ++s)
+        if (bytes[kMainSendLevel + s] != 0) return true;
     return false;
 }
 
@@ -195,8 +197,9 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
     const double pan = storedValue(bytes, exponents, 0);
     const double panGain = std::max(std::fabs(1 - pan), std::fabs(1 + pan));
     double allSends = 0;
-    for (int s = 0; s < 5; ++s) allSends += std::fabs(storedValue(bytes, exponents, kSendMain + s));
-    const double dryScale = std::fabs(storedValue(bytes, exponents, kSendMain)) * panGain * kOutputScale * masterLevel;
+    for (uint32_t s = 0; s < kSendCount; ++s) allSends += std::fabs(storedValue(bytes, exponents, kMainSendLevel + s));
+    const double dryScale =
+        std::fabs(storedValue(bytes, exponents, kMainSendLevel)) * panGain * kOutputScale * masterLevel;
     const double heardScale = allSends * panGain * kOutputScale * masterLevel;
     // Notes 0 and 1 are the lowest and highest the song plays it at; 2 and 3 a fifth apart, for the pitch.
     const std::string played = formatNote(use.low) + (use.high != use.low ? " to " + formatNote(use.high) : "");

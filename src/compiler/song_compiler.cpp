@@ -16,6 +16,7 @@
 #include "compiler/pattern_encoder.h"
 #include "song/bit_writer.h"
 #include "song/song_builder.h"
+#include "song/format.h"
 
 namespace {
 
@@ -253,8 +254,9 @@ struct Compiler {
             if (it != placed.end()) return it->second;
             size_t offset = area.size();
             area.insert(area.end(), bytes.begin(), bytes.end());
-            if (offset > 65535) {
-                reportError(diags, pos, "the pattern area holds more than 65,535 bytes; patterns past that cannot be reached");
+            if (offset > kMaxPatternArea) {
+                reportError(diags, pos, "the pattern area holds more than " + std::to_string(kMaxPatternArea) +
+                                            " bytes; patterns past that cannot be reached");
                 offset = 0;
             }
             placed[key] = static_cast<uint16_t>(offset);
@@ -282,9 +284,10 @@ struct Compiler {
             }
             word(0);
         }
-        if (area.size() > 65535)
+        if (area.size() > kMaxPatternArea)
             reportError(diags, song.tracks.empty() ? song.masterPos : song.tracks.back().pos,
-                        "the pattern area is " + std::to_string(area.size()) + " bytes; it holds at most 65,535");
+                        "the pattern area is " + std::to_string(area.size()) + " bytes; it holds at most " +
+                            std::to_string(kMaxPatternArea));
         for (const PatternDef& def : song.patterns)
             if (!packed.count(def.name)) reportWarning(diags, def.pos, "pattern '" + def.name + "' is never played");
         checkPlayedInstruments(lanes, byName);

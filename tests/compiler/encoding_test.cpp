@@ -117,7 +117,7 @@ TEST(Encoding, AutomationCurvesKeyframesAndSegments) {
     EXPECT_EQ(c.keyframes[0], (std::vector<ContentKeyframe>{{0, 0}, {100, 15}}));
     // A fitted curve puts the smallest gain on level 1 and the largest on 15.
     EXPECT_EQ(c.keyframes[2], (std::vector<ContentKeyframe>{{5, 1}, {9, 15}, {20, 0}}));
-    EXPECT_EQ(c.segments[0], (std::vector<uint16_t>{0x8000 | 32767, 0x8000 | (40000 - 32767), 5, 3, 0x8000 | 5, 1, 0}));
+    EXPECT_EQ(c.segments[0], (std::vector<uint16_t>{kHoldSegment | 32767, kHoldSegment | (40000 - 32767), 5, 3, kHoldSegment | 5, 1, 0}));
 }
 
 TEST(Encoding, MasterLevelIsItsOwnLaneAndDecompilesAsSuch) {

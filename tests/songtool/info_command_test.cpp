@@ -65,7 +65,7 @@ TEST(InfoCommand, ReadsASongFile) {
     SongBuilder song;
     const uint16_t p = song.addPattern(PatternWriter(60, 0, 100, 0).noteOn(60, 100, 7).noteOff(0));
     song.setSequence(5, 0, {p, p, p, p, p, p, p});
-    song.setSegments(1, {0x8000 | 10});
+    song.setSegments(1, {kHoldSegment | 10});
     const std::string file = tempFile("song.sgim");
     writeFile(file, song.image());
     const SongTables tables = song.tables();
@@ -86,7 +86,7 @@ TEST(InfoCommand, ReadsASongFile) {
 TEST(InfoCommand, RefusesEachFaultOnItsOwnLine) {
     SongBuilder song;
     song.setSequence(0, 0, {song.addPattern(PatternWriter(0, 0, 0, 0).setParam(12, 1, 1))});
-    song.setSegments(0, {0x8000});
+    song.setSegments(0, {kHoldSegment});
     const std::string file = tempFile("faulty.sgim");
     writeFile(file, song.image());
     const Outcome run = songtool("info " + file);

@@ -13,6 +13,7 @@
 #include "compiler/note_names.h"
 #include "options.h"
 #include "output_name.h"
+#include "song/format.h"
 #include "speech/speech_encoder.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool parseTime(const std::string& text, int64_t& ticks) {
     if (text.empty() || !(v >= 0.0) || v > 1e7) return false;
     const std::string unit = end;
     if (unit == "s") {
-        ticks = std::llround(v * 44100.0 / 1102.0);
+        ticks = std::llround(v * kSampleRate / kAutomationTick);
         return true;
     }
     if (!unit.empty() || v != std::floor(v)) return false;
@@ -194,7 +195,8 @@ int runSpeak(int argc, char** argv) {
     }
     OutputFile out("songtool speak");
     if (!out.open(outPath) || !out.write(result.source) || !out.commit()) return 1;
-    std::fprintf(stderr, "songtool speak: rows %d..%d (%d of 1879), %d keyframes, envelope correlation %.3f\n",
-                 o.firstRow, o.firstRow + result.rows - 1, result.rows, result.keyframes, result.correlation);
+    std::fprintf(stderr, "songtool speak: rows %d..%d (%d of %u), %d keyframes, envelope correlation %.3f\n",
+                 o.firstRow, o.firstRow + result.rows - 1, result.rows, kAutomationRows, result.keyframes,
+                 result.correlation);
     return 0;
 }
