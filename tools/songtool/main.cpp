@@ -34,6 +34,7 @@ const Command kCommands[] = {
     {"import", runImport, "import SONG.mid -o SONG.txt    write a MIDI file as song source"},
     {"speak", FULL_BUILD_ONLY(runSpeak), "speak \"TEXT\" -o SPEECH.txt    song source in which a vocoder bus says the text"},
     {"audition", FULL_BUILD_ONLY(runAudition), "audition INSTRUMENT [NOTE...]  hear one instrument of a song (--all: each)"},
+    {"web", runWeb, "web [SONG.txt|SONG.sgim] -o DIR    a page that plays the song in a browser"},
     {"play", FULL_BUILD_ONLY(runPlay), "play [SONG.txt|SONG.sgim]     play a song on the audio device (--watch, keys)"},
 };
 

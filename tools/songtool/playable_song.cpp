@@ -76,7 +76,7 @@ bool takeCompiled(const SongTables& tables, const std::string& name, const SongS
     return true;
 }
 
-bool compileSource(const char* command, const std::string& path, PlayableSong& song) {
+bool compileSource(const char* command, const std::string& path, PlayableSong& song, const InstrumentProbe& probe) {
     SourceLoader files = fileLoader();
     SourceLoader recording = [&](const std::string& file, std::string& text) {
         song.sourceFiles.push_back(file);
@@ -85,7 +85,6 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
     SongSource source;
     Diagnostics diags;
     SongTables tables;
-    const InstrumentProbe probe = probeInstruments;
     const bool compiled = parseSong(path, recording, source, diags) && compileSong(source, tables, diags, &probe);
     printDiagnostics(diags);
     if (!compiled) {
@@ -146,12 +145,12 @@ bool isSourceFile(const std::string& path) {
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
 }
 
-std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path) {
+std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path, const InstrumentProbe& probe) {
     auto song = std::make_unique<PlayableSong>();
     if (path != nullptr && isSourceFile(path)) {
         song->name = path;
         song->title = fileStem(path);
-        if (!compileSource(command, path, *song)) return nullptr;
+        if (!compileSource(command, path, *song, probe)) return nullptr;
         return song;
     }
     LoadedSong loaded;
