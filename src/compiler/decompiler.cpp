@@ -214,7 +214,15 @@ struct Writer {
             }
             line("end");
         }
-        if (masterBlock) master();
+        if (masterBlock) {
+            master();
+        } else if (c.lists[kMasterTrack].empty()) {
+            // Source without a master level plays at level 1; this image sets none.
+            line("");
+            line("# The image sets no master level: the song is silent.");
+            line("master");
+            line("end");
+        }
     }
 
     static std::string floatText(uint32_t bits) {

@@ -146,7 +146,12 @@ bool anySend(const int8_t* bytes) {
 std::string silenceReason(const int8_t* bytes, bool mainMix) {
     if (!hasSource(bytes))
         return "osc0.gain, osc1.gain, osc2.gain and noise are all 0, so it is silent; write 'osc0.gain 0.5'";
-    if (!mainMix) return "";
+    if (!mainMix) {
+        if (anySend(bytes)) return "";
+        return "its sends are all 0; a vocoder bus takes its level and effect sends from its tone lane (channel 0 "
+               "lane 0 for bus A, lane 1 for B), so the bus is silent; write 'send.main 1', and keep the lane's own "
+               "voice out with 'filter0.low-pass 0'";
+    }
     if (!filterHeard(bytes, 0) && !filterHeard(bytes, 1))
         return "no filter output is weighted (filter0.low-pass and the others are 0), so it is silent; write "
                "'filter0.low-pass 0.99' and 'filter0.resonance -0.5'";
@@ -175,6 +180,17 @@ bool clickSettings(const int8_t* bytes) { return bytes[kEnv0Decay] == 0 && bytes
 std::string figure(double value) {
     char text[32];
     std::snprintf(text, sizeof text, value < 10 ? "%.2g" : "%.0f", value);
+    return text;
+}
+
+// "+6.0 dB over full scale"; a runaway filter reaches absurd figures, or
+// infinity, so anything past +120 dB is said as that.
+std::string decibelsOverFullScale(double peak) {
+    constexpr double kLargestSaid = 120;
+    const double db = 20 * std::log10(peak / kFullScale);
+    if (!(db <= kLargestSaid)) return "more than +120 dB over full scale";
+    char text[48];
+    std::snprintf(text, sizeof text, "+%.1f dB over full scale", db);
     return text;
 }
 
@@ -212,7 +228,7 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
         if (s.peak * heardScale >= kAudibleFrames)
             shortest = shortest < 0 ? s.heardSeconds : std::min(shortest, s.heardSeconds);
     }
-    if (!hasSource(bytes) || (use.mainMix && quietest < kAudibleFrames)) {
+    if (!hasSource(bytes) || (use.mainMix && quietest < kAudibleFrames) || (!use.mainMix && !anySend(bytes))) {
         std::string reason = silenceReason(bytes, use.mainMix);
         if (reason.empty())
             reason = "it is silent at the notes it plays; check its gains, envelopes and filter cutoffs";
@@ -221,12 +237,22 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
         return;
     }
     const std::string runaway = runawayReason(bytes, exponents);
-    if (use.mainMix && loudest >= kFullScale) {
-        const std::string reason =
-            runaway.empty() ? "it is too loud for the song's master level; lower send.main or its gains" : runaway;
-        reportWarning(diags, use.pos,
-                      who(use) + "measured clipping at " + formatNote(loudestNote) + " (peak " + figure(loudest / kFullScale) +
-                          " times full scale at master level " + figure(masterLevel) + "): " + reason);
+    if (use.mainMix && !(loudest < kFullScale)) {
+        // Far over full scale, what it plays is noise at full scale: a
+        // clamped value is the likeliest cause, then a filter that runs away.
+        const bool refused = !(loudest <= kRefusedPeak * kFullScale) && !use.allowClipping;
+        std::string reason = runaway.empty() ? "it is too loud for the song's master level; lower send.main or its gains"
+                                             : runaway;
+        if (refused && !use.clamped.empty())
+            reason = std::string(paramName(use.clamped.front())) + " was clamped to fit, so the instrument blows up; "
+                     "give it a value in its range (see the warning at its line)";
+        const std::string message = who(use) + "measured clipping at " + formatNote(loudestNote) + " (peak " +
+                                    decibelsOverFullScale(loudest) + " at master level " + figure(masterLevel) + "): " +
+                                    reason;
+        if (refused)
+            reportError(diags, use.pos, message + "; if this is meant, write 'allow clipping' in the instrument");
+        else
+            reportWarning(diags, use.pos, message);
     }
     if (shortest >= 0 && shortest < kClickSeconds) {
         const std::string reason =

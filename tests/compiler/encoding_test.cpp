@@ -56,7 +56,7 @@ TEST(Encoding, IdenticalPatternsAreStoredOnce) {
         "track 0 0 a b x2\ntrack 3 1 c a\n");
     ASSERT_TRUE(r.ok) << r.messages();
     SongContent c = decodeSong(r.tables.view());
-    ASSERT_EQ(c.patterns.size(), 2u);
+    ASSERT_EQ(c.patterns.size(), 3u) << "a, c and the master level the song leaves to its default";
     EXPECT_EQ(c.lists[0], std::vector<uint16_t>(3, 2));
     EXPECT_EQ(c.lists[13], (std::vector<uint16_t>{c.patterns[1].offset, 2}));
 }

@@ -33,8 +33,9 @@ const char kUsage[] =
     "  --voice NAME      espeak-ng voice (default en-us+klatt)\n"
     "  --rate WPM        words a minute, 80 to 450 (default 150)\n"
     "  --layout NAME     the bus's band layout: default, speech, speech-wide, or\n"
-    "                    22 bytes in quotes (default: speech-wide for a whole\n"
-    "                    song; for a piece, give the layout the song's bus has)\n"
+    "                    22 bytes in quotes (default: speech-wide, which a whole\n"
+    "                    song and a placed piece set; an --unplaced piece is\n"
+    "                    coded for default: give the layout the song's bus has)\n"
     "  --pitch NOTE      one carrier note for all the words, like A-2\n"
     "  --melody \"NOTES\"  carrier notes, one a syllable, like \"C-3 E-3 G-3\"\n"
     "                    (default: the speech's own intonation, in semitones)\n"
@@ -185,7 +186,9 @@ int runSpeak(int argc, char** argv) {
         return 2;
     }
     if (!outputNameFits("speak", outPath, OutputKind::Source)) return 2;
-    if (o.layout.empty()) o.layout = o.fragment ? "default" : "speech-wide";
+    // A whole song and a placed piece set the bus's layout themselves; an
+    // unplaced piece is coded for the layout the bus has when none is set.
+    if (o.layout.empty()) o.layout = o.fragment && !o.placed ? "default" : "speech-wide";
 
     SpeakResult result;
     std::string error;
