@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kTableRows = 1879;
-constexpr int kNoteTickSamples = 1378;
+constexpr int kTableRows = static_cast<int>(kAutomationRows);
+constexpr int kNoteTickSamples = static_cast<int>(kNoteTick);
 
 // The note tick nearest an automation tick.
 int64_t noteTickNearest(int64_t automationTick) {
@@ -191,7 +191,7 @@ private:
         s_ << "# Text: " << quoteForComment(o_.speech.text) << "\n";
         s_ << "# Command: " << quoteForComment(o_.command) << "\n";
         s_ << "# Voice " << o_.speech.voice << " at " << o_.speech.wordsPerMinute << " words a minute; rows "
-           << o_.firstRow << ".." << o_.firstRow + c_.rows - 1 << " (" << c_.rows << " of 1879).\n\n";
+           << o_.firstRow << ".." << o_.firstRow + c_.rows - 1 << " (" << c_.rows << " of " << kTableRows << ").\n\n";
     }
 
     void layout() {
@@ -405,7 +405,7 @@ bool speakText(const SpeakOptions& o, SpeakResult& result, std::string& error) {
     const int rowsLeft = std::max(0, kTableRows - std::max(0, o.firstRow));
     const auto noRoom = [&](const std::string& need) {
         error = "the words need " + need + " automation rows; from row " + std::to_string(o.firstRow) + " only " +
-                std::to_string(rowsLeft) + " are left (the table has 1879 rows for both buses)";
+                std::to_string(rowsLeft) + " are left (the table has " + std::to_string(kTableRows) + " rows for both buses)";
         return false;
     };
     if (o.firstRow < 0 || rowsLeft <= kLeadRows + kTailRows) return noRoom("more than " + std::to_string(rowsLeft));
