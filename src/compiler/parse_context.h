@@ -113,6 +113,7 @@ size_t parseMaster(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseAutomation(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseVocoder(ParseContext& cx, const Lines& lines, size_t open);
 
+size_t parseTitle(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseMessage(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseGlyph(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseGlyphLine(ParseContext& cx, const Lines& lines, size_t i);

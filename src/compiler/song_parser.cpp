@@ -23,6 +23,7 @@ struct Statement {
 };
 const Statement kStatements[] = {
     {"include", parseInclude},
+    {"title", parseTitle},
     {"step", parseSongStep},
     {"tempo", parseTempo},
     {"meter", parseMeter},

@@ -142,6 +142,20 @@ TEST(SongtoolMistakes, SourceWhereAnImageBelongsAndAMissingOutputAreNamed) {
     EXPECT_NE(noOutput.err.find("songtool compile: missing -o SONG.sgim"), std::string::npos) << noOutput.err;
 }
 
+TEST(InfoCommand, TellsTheTitleOfSourceAndImage) {
+    const std::string source = tempFile("titled.txt"), image = tempFile("titled.sgim");
+    std::ofstream(source) << "title \"Night Drive\"\ninstrument a\n  osc0.gain 0.5\nend\n"
+                             "pattern one\n  load a C-4 ~12\nend\ntrack 1 0 one\nmaster\n  at 0 level 2\nend\n";
+    ASSERT_EQ(songtool("compile " + source + " -o " + image).status, 0);
+    for (const std::string& song : {source, image}) {
+        const Outcome text = songtool("info " + song);
+        EXPECT_NE(text.out.find("\ntitle: Night Drive\n"), std::string::npos) << text.out;
+        const Outcome json = songtool("info --json " + song);
+        EXPECT_NE(json.out.find("\"title\": \"Night Drive\","), std::string::npos) << json.out;
+    }
+    EXPECT_EQ(songtool("info").out.find("title:"), std::string::npos);
+}
+
 TEST(InfoCommand, SourceSpeaksBarsAndBeats) {
     // Three beats a bar, a bar of intro and two of verse, twice.
     const std::string source = tempFile("bars.txt");

@@ -8,6 +8,7 @@
 #include "compiler/arrangement.h"
 #include "playable_song.h"
 #include "song/format.h"
+#include "song/song_title.h"
 #include "sequencer/song_figures.h"
 #include "song_file.h"
 
@@ -87,8 +88,10 @@ void printMusicalTime(const SourceTime& t, const SongFigures& f) {
     }
 }
 
-void printText(const std::string& name, const SongFigures& f) {
-    std::printf("song: %s\n\n", name.c_str());
+void printText(const std::string& name, const std::string& title, const SongFigures& f) {
+    std::printf("song: %s\n", name.c_str());
+    if (!title.empty()) std::printf("title: %s\n", title.c_str());
+    std::printf("\n");
     std::printf("%-15s %12s %12s %8s %8s %6s %6s  %s\n", "track", "ends at", "last event", "note-on", "note-off",
                 "param", "preset", "patterns");
     for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
@@ -160,8 +163,10 @@ void printJsonCounts(const TrackFigures& t, bool notes, bool automation) {
     }
 }
 
-void printJson(const std::string& name, const SongFigures& f, const SourceTime& t) {
-    std::printf("{\n  \"song\": %s,\n  \"tracks\": [\n", jsonString(name).c_str());
+void printJson(const std::string& name, const std::string& title, const SongFigures& f, const SourceTime& t) {
+    std::printf("{\n  \"song\": %s,\n", jsonString(name).c_str());
+    if (!title.empty()) std::printf("  \"title\": %s,\n", jsonString(title).c_str());
+    std::printf("  \"tracks\": [\n");
     for (uint32_t i = 0; i < kTrackCount; ++i) {
         const TrackFigures& t = f.tracks[i];
         const bool note = i < kNoteTrackCount;
@@ -243,10 +248,11 @@ int runInfo(int argc, char** argv) {
         return 2;
     }
     const SongFigures figures = songFigures(song.view, kFollowedSamples);
+    const std::string title = songTitle(song.view);
     if (json) {
-        printJson(song.name, figures, time);
+        printJson(song.name, title, figures, time);
     } else {
-        printText(song.name, figures);
+        printText(song.name, title, figures);
         if (figures.complete) printMusicalTime(time, figures);
     }
     return 0;

@@ -19,6 +19,7 @@
 #include "playable_song.h"
 #include "player/player_context.h"
 #include "song/format.h"
+#include "song/song_title.h"
 #include "sequencer/song_figures.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
@@ -295,7 +296,15 @@ int Session::run() {
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     status_ = terminal && !options_.picture;
     const bool keys = terminal && takeTerminalKeys();
-    if (status_) beginStatusLine();
+    if (status_) {
+        // The status line has no room for it: the title stands above.
+        const std::string title = songTitle(song_->view);
+        if (!title.empty()) {
+            std::printf("%s\n", title.c_str());
+            std::fflush(stdout);
+        }
+        beginStatusLine();
+    }
 
     const auto seekStart = std::chrono::steady_clock::now();
     restartAt(from);

@@ -14,6 +14,7 @@
 #include "compiler/song_parser.h"
 #include "song/format.h"
 #include "song/song_image.h"
+#include "song/song_title.h"
 #include "instrument_probe.h"
 #include "song_file.h"
 
@@ -103,6 +104,12 @@ void nameImage(PlayableSong& song) {
     if (parseSong("decompiled.txt", memory, source, diags)) readSourceFacts(source, song);
 }
 
+// A title the song gives itself goes before the name of its file.
+void useSongTitle(PlayableSong& song) {
+    const std::string title = songTitle(song.view);
+    if (!title.empty()) song.title = title;
+}
+
 bool parseWhole(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -147,6 +154,7 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
         song->name = path;
         song->title = fileStem(path);
         if (!compileSource(command, path, *song)) return nullptr;
+        useSongTitle(*song);
         return song;
     }
     LoadedSong loaded;
@@ -161,6 +169,7 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
         if (!readSongImage(song->image.data(), song->image.size(), path, song->view, refusals)) return nullptr;
     }
     nameImage(*song);
+    useSongTitle(*song);
     return song;
 }
 

@@ -17,7 +17,7 @@
 
 struct PlayableSong {
     std::string name;   // the file name, or "built-in"
-    std::string title;  // for metadata: the file's stem, or "built-in song"
+    std::string title;  // the song's own title, else the file's stem, or "built-in song"
     std::vector<uint8_t> image;
     SongView view;
     // Bars and beats as the source counts them: its step cycle and meter (a
