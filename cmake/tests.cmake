@@ -36,8 +36,9 @@ set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600)
 add_test(NAME terminal_restore COMMAND ${CMAKE_SOURCE_DIR}/tests/terminal/restore.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
-# The engine tests also play random song images.
+# The engine tests and the MIDI export's round trip also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 
 # songtool's tests decode what it writes.
 if(TARGET test_songtool)

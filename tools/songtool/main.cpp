@@ -25,7 +25,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", runInfo, "info [SONG.sgim|SONG.txt] [--json]  figures of a song (default: the built-in song)"},
-    {"export", runExport, "export -o FILE.sgim            write the built-in song image to a file"},
+    {"export", runExport, "export [SONG] -o FILE.mid|.sgim a song as a MIDI file or as its image"},
     {"render", runRender, "render [SONG.sgim] -o OUT.wav render the frames the player would play"},
     {"screen", runScreen, "screen [SONG.sgim] --size WxH --frame F   one console picture"},
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
