@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "effects/master_section.h"
 #include "song/zero_fill.h"
 #include "synth/flush_to_zero.h"
 #include "wide/wide_frames.h"
@@ -47,10 +48,7 @@ uint32_t renderMasterSection(Engine& engine) {
     Effects& effects = engine.effects;
     SendSlots& sends = synth.sends;
     foldSends(sends);
-    renderChorus(effects.chorus, sends);
-    renderEcho(effects.echo, sends);
-    renderReverb(effects.reverb, sends);
-    return packOutput(sends, masterLevel(synth));
+    return runMasterSection(CalledMasterStages{effects}, sends, masterLevel(synth));
 }
 
 uint32_t renderSample(Engine& engine) { return sampleInOrder(engine); }
