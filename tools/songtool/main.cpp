@@ -31,6 +31,7 @@ const Command kCommands[] = {
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
     {"decompile", runDecompile, "decompile SONG.sgim           print the source of an image"},
     {"import", runImport, "import SONG.mid -o SONG.txt    write a MIDI file as song source"},
+    {"library", runLibrary, "library [--long]               the library's instruments, one a line"},
     {"speak", FULL_BUILD_ONLY(runSpeak), "speak \"TEXT\" -o SPEECH.txt    song source in which a vocoder bus says the text"},
     {"audition", FULL_BUILD_ONLY(runAudition), "audition INSTRUMENT [NOTE...]  hear one instrument of a song (--all: each)"},
     {"play", FULL_BUILD_ONLY(runPlay), "play [SONG.txt|SONG.sgim]     play a song on the audio device (--watch, keys)"},
