@@ -219,10 +219,19 @@ const char* const kFamilies[16] = {"pluck", "bell", "pad",  "pluck", "bass", "pa
 
 const char* melodicInstrument(int program) { return kFamilies[(program / 8) & 15]; }
 
+// The library drum for a key of the General MIDI drum channel.
 const char* drumInstrument(int key) {
+    switch (key) {
+        case 37: return "rim";
+        case 39: return "clap";
+        case 41: case 43: case 45: case 47: case 48: case 50: return "tom";
+        case 42: case 44: return "hat";
+        case 46: return "open-hat";
+        case 49: case 51: case 52: case 53: case 55: case 57: case 59: return "cymbal";
+        default: break;
+    }
     if (key <= 36) return "kick";
-    if (key == 42 || key == 44 || key == 46 || key >= 49) return "hat";
-    return "snare";
+    return key >= 49 ? "hat" : "snare";
 }
 
 struct PlacedNote {
