@@ -53,15 +53,18 @@ uint32_t renderMasterSection(Engine& engine) {
 
 uint32_t renderSample(Engine& engine) { return sampleInOrder(engine); }
 
-uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
+void renderFrames(Engine& engine, uint32_t* buffer, uint32_t frames) {
+    if (renderFramesWide(engine, buffer, frames, runScheduler)) return;
     Clock& clock = engine.sequencer.clock;
-    if (clock.songEnded != 0) return 0;
-    const uint32_t frames = byteLength / 4;
-    if (renderFramesWide(engine, buffer, frames, runScheduler)) return 0xFFFFFFFFu;
     for (uint32_t i = 0; i < frames; ++i) {
         if (clock.samplesToNextEvent == 0) runScheduler(engine);
         buffer[i] = sampleInOrder(engine);
         --clock.samplesToNextEvent;
     }
+}
+
+uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
+    if (engine.sequencer.clock.songEnded != 0) return 0;
+    renderFrames(engine, buffer, byteLength / 4);
     return 0xFFFFFFFFu;
 }

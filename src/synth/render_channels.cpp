@@ -71,9 +71,13 @@ void renderChannel(ChannelRecord& c, float noise, SendSlots& sends, QuadBits mut
 
 }  // namespace
 
-void setUpSynth(Synth& synth, const SongView& song) {
+void setUpSynthTables(Synth& synth, const SongView& song) {
     synth.paramExponents = reinterpret_cast<const int8_t*>(songBytes(song, kPEXP));
     expandPresets(synth.presets, synth.paramExponents, reinterpret_cast<const int8_t*>(songBytes(song, kPRST)));
+}
+
+void setUpSynth(Synth& synth, const SongView& song) {
+    setUpSynthTables(synth, song);
     synth.noise.state = 1;
 }
 

@@ -125,7 +125,7 @@ TEST(MidiExport, RandomImagesComeBackNoteForNote) {
 
 TEST(MidiExport, RefusesAnUnknownFormatAndKeepsTheImageForm) {
     EXPECT_EQ(songtool("export -o " + scratch("song.wav")), 2);
-    EXPECT_NE(slurp(scratch("out.txt")).find("end it in .sgim or .mid"), std::string::npos);
+    EXPECT_NE(slurp(scratch("out.txt")).find("is named as audio"), std::string::npos);
     EXPECT_EQ(songtool("export -o " + scratch("song.sgim")), 0);
     const std::string written = slurp(scratch("song.sgim"));
     EXPECT_EQ(written, std::string(reinterpret_cast<const char*>(embeddedSongBytes()), embeddedSongSize()));

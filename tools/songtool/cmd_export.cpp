@@ -1,5 +1,6 @@
 // songtool export: a song to a file for other tools, the format chosen by the
 // file's extension: the song image (.sgim) or a Standard MIDI File (.mid).
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "files/output_file.h"
 #include "midi_export.h"
 #include "options.h"
+#include "output_name.h"
 #include "playable_song.h"
 #include "song/song_image.h"
 
@@ -71,10 +73,7 @@ int runExport(int argc, char** argv) {
     }
     const std::string path = output;
     const bool midi = endsWith(path, ".mid") || endsWith(path, ".midi");
-    if (!midi && !endsWith(path, ".sgim") && path != "-") {
-        std::fprintf(stderr, "songtool export: '%s' names no format: end it in .sgim or .mid\n", output);
-        return 2;
-    }
+    if (!midi && !outputNameFits("export", output, OutputKind::Image)) return 2;
     std::unique_ptr<PlayableSong> song = loadPlayableSong("export", songPath);
     if (!song) return 2;
     if (!midi) {
