@@ -225,6 +225,33 @@ uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock) {
     return static_cast<uint64_t>(clock.ticksAtStep(target)) * kTickFrames + intoStep;
 }
 
+uint64_t barStart(uint64_t frame, const MusicalTime& clock) {
+    const int64_t step = clock.stepAt(static_cast<int64_t>(frame / kTickFrames));
+    return static_cast<uint64_t>(clock.ticksAtStep(step - step % clock.stepsPerBar())) * kTickFrames;
+}
+
+bool parseLoopRange(const std::string& from, const std::string& to, const PlayableSong& song, uint64_t songFrames,
+                    uint64_t& start, uint64_t& end, std::string& error) {
+    // A section by its name: its start, or its end for the loop's end; the
+    // end is the first time that section ends after the loop's start.
+    const auto section = [&](const std::string& name, bool ending, uint64_t after, uint64_t& frame) {
+        for (const SectionStart& s : song.sections) {
+            const uint64_t first = static_cast<uint64_t>(s.tick) * kTickFrames;
+            const uint64_t last = static_cast<uint64_t>(s.tick + s.ticks) * kTickFrames;
+            if (s.name != name || (ending && last <= after)) continue;
+            frame = ending ? last : first;
+            return true;
+        }
+        return false;
+    };
+    if (!section(from, false, 0, start) && !parseTimePoint(from, song.clock, start, error)) return false;
+    if (!section(to, true, start, end) && !parseTimePoint(to, song.clock, end, error)) return false;
+    end = std::min(end, songFrames);
+    if (end > start) return true;
+    error = "the loop from " + from + " to " + to + " holds nothing: its end must come after its start, within the song";
+    return false;
+}
+
 std::string sectionAt(uint64_t frame, const PlayableSong& song) {
     const int64_t tick = static_cast<int64_t>(frame / kTickFrames);
     for (const SectionStart& section : song.sections) {

@@ -62,6 +62,15 @@ std::string barsAndBeats(uint64_t frame, const MusicalTime& clock);
 // same place in its step; the song's start at the earliest.
 uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock);
 
+// The first frame of the bar in which `frame` lies.
+uint64_t barStart(uint64_t frame, const MusicalTime& clock);
+
+// The frames [start, end) a loop from `from` to `to` plays: each a time as
+// parseTimePoint reads it, or a section's name (the loop starts where the
+// section starts and ends where it ends). False with the reason in `error`.
+bool parseLoopRange(const std::string& from, const std::string& to, const PlayableSong& song, uint64_t songFrames,
+                    uint64_t& start, uint64_t& end, std::string& error);
+
 // The name of the section playing at `frame`; empty where none is.
 std::string sectionAt(uint64_t frame, const PlayableSong& song);
 
