@@ -160,6 +160,11 @@ bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
         stepCycle(cx, line, def.steps);
         return true;
     }
+    if (word == "swing") {
+        if (def.steps.empty()) def.steps = cx.out.time.cycle;
+        swingCycle(cx, line, def.steps);
+        return true;
+    }
     if (word == "velocity") {
         if (cx.integerArg(line, 1, 0, 255, "the default velocity", def.velocity))
             cx.warnLoudVelocity(cx.at(line, line.tokens[1]), def.velocity);

@@ -26,6 +26,7 @@ const Statement kStatements[] = {
     {"title", parseTitle},
     {"step", parseSongStep},
     {"tempo", parseTempo},
+    {"swing", parseSongSwing},
     {"meter", parseMeter},
     {"velocity", parseSongVelocity},
     {"instrument", parseInstrument},

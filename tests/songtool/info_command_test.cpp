@@ -166,6 +166,7 @@ TEST(InfoCommand, SourceSpeaksBarsAndBeats) {
     const Outcome run = songtool("info " + source);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("meter 3/4, steps of 4 ticks"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("tempo 120.011 quarter notes a minute, as played"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("song ends at bar:beat 6:1 (sample 330,720, 7.50 s)"), std::string::npos) << run.out;
     for (const char* row : {"intro                       1:1            0       0.00",
                             "verse                       2:1       66,144       1.50",

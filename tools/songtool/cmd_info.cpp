@@ -1,5 +1,6 @@
 // songtool info: the figures of a song, found by playing its sequencer
 // without audio.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -61,6 +62,14 @@ struct SourceTime {
     std::vector<std::pair<std::string, int64_t>> sections;  // name, note tick
 };
 
+// The tempo the song really plays: a quarter note is four steps of whole
+// ticks of kNoteTick samples, so only some tempos are exact.
+double realTempo(const MusicalTime& time) {
+    double ticks = 0;
+    for (int64_t step : time.cycle) ticks += static_cast<double>(step);
+    return tempoOfStep(ticks / static_cast<double>(std::max<size_t>(time.cycle.size(), 1)));
+}
+
 std::string barBeatOf(const SourceTime& t, uint64_t sample) {
     return t.time.barBeat(static_cast<int64_t>(sample / kNoteTick));
 }
@@ -77,6 +86,8 @@ void printMusicalTime(const SourceTime& t, const SongFigures& f) {
                 static_cast<long long>(16 / t.time.stepsPerBeat));
     for (int64_t ticks : t.time.cycle) std::printf(" %lld", static_cast<long long>(ticks));
     std::printf(" ticks\n");
+    std::printf("tempo %.3f quarter notes a minute, as played: a step is whole ticks of %s samples\n",
+                realTempo(t.time), grouped(kNoteTick).c_str());
     std::printf("song ends at bar:beat %s (sample %s, %.2f s)\n", barBeatOf(t, end).c_str(), grouped(end).c_str(),
                 secondsAt(end));
     if (t.sections.empty()) return;
@@ -193,6 +204,7 @@ void printJson(const std::string& name, const std::string& title, const SongFigu
     std::printf("  \"seconds\": %.6f,\n", f.seconds);
     std::printf("  \"endNoteTicks\": %llu,\n", static_cast<unsigned long long>(s.endSample / kNoteTick));
     if (t.known) {
+        std::printf("  \"tempo\": %.6f,\n", realTempo(t.time));
         std::printf("  \"endBarBeat\": %s,\n  \"sections\": [", jsonString(barBeatOf(t, s.endSample)).c_str());
         for (size_t i = 0; i < t.sections.size(); ++i) {
             const uint64_t sample = static_cast<uint64_t>(t.sections[i].second) * kNoteTick;
