@@ -10,7 +10,7 @@
 #include "compile_helpers.h"
 #include "compiler/instrument_library.h"
 #include "compiler/note_names.h"
-#include "player/render_song.h"
+#include "engine/render_song.h"
 
 namespace {
 

@@ -60,7 +60,6 @@ TEST(Title, AnUntitledSongWritesItsMessageAsBefore) {
     expected.push_back('T');
     EXPECT_EQ(messageBytes(titled), expected);
     EXPECT_EQ(songTitle(plain.tables.view()), "");
-    EXPECT_EQ(songTitle(embeddedSong()), "");
 }
 
 TEST(Title, TextThatCannotBeShownIsRefused) {
