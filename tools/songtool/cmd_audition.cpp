@@ -218,9 +218,10 @@ int runAudition(int argc, char** argv) {
     if (loads.empty()) {
         std::string known;
         for (const InstrumentDef& def : song->source.instruments) known += (known.empty() ? "" : ", ") + def.name;
-        std::fprintf(stderr, "songtool audition: %s has no instrument '%s' (it has: %s; the library has: %s)\n",
-                     song->name.c_str(), instrument ? instrument : "", known.empty() ? "none" : known.c_str(),
-                     libraryNames().c_str());
+        std::fprintf(stderr,
+                     "songtool audition: %s has no instrument '%s' (it has: %s), nor has the library "
+                     "(songtool library lists it)\n",
+                     song->name.c_str(), instrument ? instrument : "", known.empty() ? "none" : known.c_str());
         return 2;
     }
     std::unique_ptr<PlayableSong> compiled =
