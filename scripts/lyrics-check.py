@@ -19,7 +19,7 @@ that bus (--mute); and for each stretch where a line is spoken:
     margin.
 
     scripts/lyrics-check.py [--songtool build/dev/songtool] [--song SONG.txt]
-                            [--min-accuracy 0.5] [--min-full-accuracy 0]
+                            [--min-accuracy 0.5] [--min-full-accuracy 0.3]
                             [--min-margin 6]
 
 Without --song it checks the built-in song. Exits 1 when an accuracy or a
@@ -112,7 +112,7 @@ def main():
     p.add_argument("--song-dir", default=os.path.join(HERE, "..", "song"),
                    help="where the speech pieces are (default: song/ beside this script)")
     p.add_argument("--min-accuracy", type=float, default=0.5, help="word accuracy of all lines soloed, 0 to 1")
-    p.add_argument("--min-full-accuracy", type=float, default=0.0,
+    p.add_argument("--min-full-accuracy", type=float, default=0.3,
                    help="word accuracy of all lines in the full mix, 0 to 1")
     p.add_argument("--min-margin", type=float, default=6.0, help="dB of each line over the mix in its bands")
     p.add_argument("--band-range", type=float, default=12.0,
