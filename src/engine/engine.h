@@ -32,7 +32,7 @@ struct Engine {
 // The routing the song carries, named once: the master level is one lane's
 // main send level, and the vocoder's tone comes from one channel.
 inline float masterLevel(const Synth& synth) {
-    return synth.channels[kMasterLevelChannel].sendLevels[kMainSend][kMasterLevelLane];
+    return synth.channels[kMasterLevelChannel].sendLevels[kSendMain][kMasterLevelLane];
 }
 inline const ChannelRecord& vocoderToneSource(const Synth& synth) { return synth.channels[kVocoderToneChannel]; }
 
@@ -46,6 +46,12 @@ void startEngine(Engine& engine, const SongView& song);
 uint32_t renderSample(Engine& engine);
 // The stages of renderSample after the channels and the vocoder.
 uint32_t renderMasterSection(Engine& engine);
+
+// Renders `frames` frames into buffer, running the scheduler whenever an
+// event is due, whether or not the song has ended: the player's buffer in
+// which the song ends is played to its end. A caller that hands out a buffer
+// in several pieces renders the pieces with this.
+void renderFrames(Engine& engine, uint32_t* buffer, uint32_t frames);
 
 // Renders byteLength / 4 frames into buffer, running the scheduler whenever
 // an event is due. Returns 0 (writing nothing) once the song has ended,

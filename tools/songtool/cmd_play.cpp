@@ -1,6 +1,7 @@
 // songtool play: a song on the audio device through the player's own
 // platform layer, frame for frame what `songtool render` writes for the
 // same options, with a status line, keys and recompiling on save.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +17,12 @@
 #include "commands.h"
 #include "frame_stream.h"
 #include "platform/linux/linux_platform.h"
+#include "engine/song_difference.h"
 #include "playable_song.h"
 #include "player/player_context.h"
 #include "song/format.h"
 #include "sequencer/song_figures.h"
+#include "snapshot_store.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
 
@@ -34,6 +37,8 @@ const char kUsage[] =
     "\n"
     "  --from TIME   start there: 12.5s, 'bar 33', 33:3 (bar and beat) or 1200\n"
     "                (ticks); the song runs silently from its start to get there\n"
+    "                the first time, and from the nearest copy of the engine kept\n"
+    "                on the way after that\n"
     "  --to TIME     stop there\n"
     "  --solo LANES  only these sound; --mute LANES: these are silent. LANES is a\n"
     "                comma list of 0.2 (channel.lane), 3 (a channel), an\n"
@@ -42,7 +47,9 @@ const char kUsage[] =
     "                go on from the same place; a broken edit keeps the old song\n"
     "  --picture     draw the player's picture instead of the status line\n"
     "\n"
-    "keys (on a terminal): space pause, left/right a bar back/on, q quit\n";
+    "keys (on a terminal): space pause, left/right a bar back/on (paused too:\n"
+    "play goes on from there), q quit. The status line is cut to the width of\n"
+    "the terminal.\n";
 
 struct Options {
     const char* songPath = nullptr;
@@ -104,6 +111,23 @@ std::string meter(const char* name, int peak, double rms) {
     return text;
 }
 
+// ---- the status line ---------------------------------------------------
+
+// The width of the terminal on standard output, asked afresh each time so
+// that a resized window is followed; 80 when it does not say.
+size_t terminalColumns() {
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+}
+
+// The line cut to one column less than the terminal's width: a line that
+// reaches the last column wraps on many terminals, and "\r" would then
+// redraw only its second half. The text is ASCII, a column a byte.
+std::string fitToWidth(const std::string& text, size_t columns) {
+    return text.substr(0, columns > 1 ? columns - 1 : 0);
+}
+
 // ---- the session -------------------------------------------------------
 
 // One of the two buffers: its frames, its header and what they hold.
@@ -122,9 +146,14 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
     return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
+// How often --watch looks at the sources' times, and ALSA's buffer then.
+constexpr std::chrono::milliseconds kWatchPeriod{20};
+constexpr unsigned kWatchLatencyMicroseconds = 30000;
+
 class Session {
 public:
-    Session(const Options& o, std::unique_ptr<PlayableSong> song) : options_(o), song_(std::move(song)) {}
+    Session(const Options& o, std::unique_ptr<PlayableSong> song, InstrumentProbe probe)
+        : options_(o), song_(std::move(song)), probe_(std::move(probe)) {}
 
     int run();
 
@@ -133,14 +162,25 @@ private:
     void restartAt(uint64_t frame);
     bool fill(Slot& slot);
     void checkSources();
+    bool resumeAfterCut();
     void showStatus(bool force);
     void seek(int bars);
+    bool nextBuffer();
 
     const Options& options_;
     std::unique_ptr<PlayableSong> song_;
+    // Measures the instruments of a recompiled song.
+    InstrumentProbe probe_;
     SendMutes mutes_ = noMutes();
     uint64_t end_ = 0;
     FrameStream stream_;
+    Slot slots_[2];
+    size_t oldest_ = 0;  // the slot queued first
+    // A new song waits for the device to give back what it has not played.
+    bool cutPending_ = false;
+    // Copies of the engine as the song plays: seeks and recompiled songs go
+    // on from the nearest one.
+    SnapshotStore snapshots_;
     std::vector<uint32_t> scratch_ = std::vector<uint32_t>(kBufferFrames, 0);
     // Frames of the buffer last rendered that lie beyond what was queued.
     uint64_t nextFrame_ = 0;
@@ -153,6 +193,9 @@ private:
     uint64_t seekTarget_ = 0;
     Levels shown_;
     bool paused_ = false;
+    // Moved while paused: the place shown is where playing resumes, not
+    // that of the buffers the device still finishes.
+    bool heldPosition_ = false;
     bool status_ = false;
     double engineShare_ = 0;
     std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
@@ -167,18 +210,30 @@ bool Session::settle(PlayableSong& song, SendMutes& mutes, uint64_t& from, uint6
     return resolveListenOptions("play", options_.listen, song, songFigures(song.view).frames, from, end, mutes);
 }
 
-// Runs the engine from the song's start, silently, up to the buffer that
-// holds `frame`; the next fill starts there. The buffer at hand is kept when
-// the frame lies in it or ahead of it.
+// The stream's next buffer into scratch_, offered to the snapshots.
+bool Session::nextBuffer() {
+    if (!stream_.next(scratch_.data())) return false;
+    snapshots_.offer(stream_);
+    return true;
+}
+
+// Runs the engine silently up to the buffer that holds `frame`, from the
+// latest snapshot before it, or from the song's start when there is none;
+// the next fill starts there. The buffer at hand is kept when the frame lies
+// in it or ahead of it and no snapshot is nearer.
 void Session::restartAt(uint64_t frame) {
     const uint64_t held = bufferHeld_ ? stream_.position() - kBufferFrames : stream_.position();
-    if (!started_ || frame < held) {
+    const bool behind = !started_ || frame < held;
+    if (snapshots_.restore(stream_, frame, song_->view, behind ? 0 : stream_.position())) {
+        bufferHeld_ = false;
+        started_ = true;
+    } else if (behind) {
         stream_.start(song_->view, mutes_);
         bufferHeld_ = false;
         started_ = true;
     }
     while (stream_.position() <= frame) {
-        if (!stream_.next(scratch_.data())) {
+        if (!nextBuffer()) {
             bufferHeld_ = false;
             break;
         }
@@ -191,7 +246,7 @@ void Session::restartAt(uint64_t frame) {
 bool Session::fill(Slot& slot) {
     const auto begin = std::chrono::steady_clock::now();
     if (!bufferHeld_ || nextFrame_ >= stream_.position()) {
-        if (stream_.position() >= end_ || !stream_.next(scratch_.data())) return false;
+        if (stream_.position() >= end_ || !nextBuffer()) return false;
         bufferHeld_ = true;
     }
     const uint64_t at = stream_.position() - kBufferFrames;
@@ -211,11 +266,34 @@ bool Session::fill(Slot& slot) {
     return true;
 }
 
+// Once the device has made the cut a new song asked for: the buffers it had
+// not handed to ALSA come back, and the new song goes on from the frame
+// after the last one it did. False while the cut is still to come.
+bool Session::resumeAfterCut() {
+    const WaveHeader* playing = nullptr;
+    uint32_t played = 0;
+    if (!platform_.waveOutCutMade(device_, playing, played)) return false;
+    uint64_t at = nextFrame_;
+    for (Slot& slot : slots_) {
+        if (!slot.queued) continue;
+        if (&slot.header == playing) at = slot.start + played;
+        platform_.waveOutUnprepareHeader(device_, slot.header);
+        slot.queued = false;
+    }
+    started_ = false;
+    restartAt(at);
+    playing_ = at;
+    seeking_ = false;
+    cutPending_ = false;
+    return true;
+}
+
 // With --watch: a saved source is compiled; a good song takes over from the
-// next frame to queue, a broken one is reported and the old one plays on.
+// frame after the last the device has taken (resumeAfterCut), a broken one
+// is reported and the old one plays on.
 void Session::checkSources() {
     const auto now = std::chrono::steady_clock::now();
-    if (!options_.watch || now - lastWatch_ < std::chrono::milliseconds(200)) return;
+    if (!options_.watch || now - lastWatch_ < kWatchPeriod) return;
     lastWatch_ = now;
     std::vector<std::pair<int64_t, int64_t>> times;
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
@@ -223,7 +301,7 @@ void Session::checkSources() {
     sourceTimes_ = times;
     if (status_) writeToTerminal("\r\x1b[K");
     std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
-    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str());
+    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str(), probe_);
     SendMutes mutes;
     uint64_t from = 0, end = 0;
     if (!fresh || !settle(*fresh, mutes, from, end)) {
@@ -231,16 +309,20 @@ void Session::checkSources() {
         // The files a broken song names are still the ones to watch.
         return;
     }
+    // The snapshots from before the first difference go on serving; new
+    // mutes change the sound from the start.
+    const bool sameMutes = std::memcmp(&mutes, &mutes_, sizeof mutes) == 0;
+    snapshots_.songChanged(sameMutes ? firstDifference(song_->view, fresh->view) : 0);
     song_ = std::move(fresh);
     sourceTimes_.clear();
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
     mutes_ = mutes;
     end_ = end;
-    const uint64_t at = nextFrame_;
-    started_ = false;
-    restartAt(at);
+    // The device stops at once; what it has not played is played anew.
+    platform_.waveOutCut(device_);
+    cutPending_ = true;
     std::fprintf(stderr, "songtool play: now playing the new song from %s\n",
-                 barsAndBeats(at, song_->clock).c_str());
+                 barsAndBeats(playing_, song_->clock).c_str());
 }
 
 void Session::seek(int bars) {
@@ -248,6 +330,14 @@ void Session::seek(int bars) {
     seekTarget_ = std::min(moveByBars(base, bars, song_->clock), end_ - 1);
     seeking_ = true;
     restartAt(seekTarget_);
+    if (paused_) {
+        // Nothing is queued while paused: the place to resume from is shown
+        // now, and playing goes on from it.
+        playing_ = seekTarget_;
+        seeking_ = false;
+        heldPosition_ = true;
+        showStatus(true);
+    }
 }
 
 void Session::showStatus(bool force) {
@@ -266,13 +356,13 @@ void Session::showStatus(bool force) {
         section = sectionAt(playing_, *song_).substr(0, kLongestName);
         section.resize(nameWidth + 2, ' ');
     }
-    char line[256];
-    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s%s  %s  engine %3.0f%%%s",
+    // What matters most comes first, as a narrow terminal cuts the end.
+    char text[256];
+    std::snprintf(text, sizeof text, "%7s %7.2f s%s  %s%s  %s  engine %3.0f%%",
                   barsAndBeats(playing_, song_->clock).c_str(), static_cast<double>(playing_) / kSampleRate,
-                  section.c_str(), meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
-                  meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100,
-                  paused_ ? "  [paused]" : "");
-    writeToTerminal(line);
+                  paused_ ? " [paused]" : "", section.c_str(), meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
+                  meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100);
+    writeToTerminal(("\r\x1b[K" + fitToWidth(text, terminalColumns())).c_str());
 }
 
 int Session::run() {
@@ -286,6 +376,9 @@ int Session::run() {
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
 
     void* event = platform_.createEvent();
+    // A saved song is heard once ALSA has played what it holds: under
+    // --watch it holds less. The two buffers queued behind it keep it fed.
+    if (options_.watch) platform_.setLatency(kWatchLatencyMicroseconds);
     if (platform_.waveOutOpen(&device_, kWaveFormat, event) != 0) {
         std::fprintf(stderr, "songtool play: no audio device: ALSA's default device cannot be opened "
                              "(try `songtool render -o song.wav` instead)\n");
@@ -308,22 +401,28 @@ int Session::run() {
     }
     playing_ = from;
 
-    Slot slots[2];
-    size_t oldest = 0;  // the slot queued first
+    Slot* slots = slots_;
+    size_t& oldest = oldest_;
     bool ended = false;
     auto lastDone = std::chrono::steady_clock::now();
     for (;;) {
         switch (keys ? readKey() : Key::None) {
             case Key::Quit: ended = true; break;
-            case Key::Pause: paused_ = !paused_; showStatus(true); break;
+            case Key::Pause:
+                paused_ = !paused_;
+                heldPosition_ = heldPosition_ && paused_;
+                showStatus(true);
+                break;
             case Key::Back: seek(-1); break;
             case Key::On: seek(+1); break;
             case Key::None: break;
         }
         if (ended) break;
         checkSources();
+        // While the device makes a cut, its buffers stay as they are.
+        const bool cutting = cutPending_ && !resumeAfterCut();
         // Free the buffers the device has finished, oldest first.
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 && !cutting; ++k) {
             Slot& slot = slots[oldest];
             if (!slot.queued || !(platform_.readHeaderFlags(slot.header) & kHeaderDone)) break;
             platform_.waveOutUnprepareHeader(device_, slot.header);
@@ -331,14 +430,14 @@ int Session::run() {
             oldest ^= 1;
             lastDone = std::chrono::steady_clock::now();
         }
-        if (slots[oldest].queued) {
+        if (slots[oldest].queued && !heldPosition_) {
             playing_ = slots[oldest].start;
             shown_ = slots[oldest].levels;
             if (playing_ == seekTarget_) seeking_ = false;
         }
         // Queue behind what plays, in order.
         bool finished = false;
-        for (int k = 0; k < 2 && !paused_; ++k) {
+        for (int k = 0; k < 2 && !paused_ && !cutting; ++k) {
             Slot& slot = slots[oldest ^ static_cast<size_t>(slots[oldest].queued)];
             if (slot.queued) break;
             if (!fill(slot)) {
@@ -365,7 +464,7 @@ int Session::run() {
         }
         if (!busy) lastDone = std::chrono::steady_clock::now();
         showStatus(false);
-        platform_.waitForEvent(event, 50);
+        platform_.waitForEvent(event, options_.watch ? 10 : 50);
     }
     restoreTerminal();
     if (status_) std::fputc('\n', stdout);
@@ -390,15 +489,20 @@ int runPlay(int argc, char** argv) {
         std::fprintf(stderr, "songtool play: --watch needs a song source file (SONG.txt)\n");
         return 2;
     }
-    std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath);
+    // The instruments that stay the same from one save to the next are not measured again.
+    const auto remembering = std::make_shared<RememberingProbe>();
+    const InstrumentProbe probe = [remembering](const int8_t* exponents, std::vector<ProbeRequest>& requests) {
+        (*remembering)(exponents, requests);
+    };
+    std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath, probe);
     if (!song) return 2;
-    Session session(o, std::move(song));
+    Session session(o, std::move(song), probe);
     return session.run();
 }
 
 int playWholeSong(std::unique_ptr<PlayableSong> song, bool picture) {
     Options o;
     o.picture = picture;
-    Session session(o, std::move(song));
+    Session session(o, std::move(song), probeInstruments);
     return session.run();
 }
