@@ -15,8 +15,8 @@ scripts/fuzz.sh --image build/test/song.sgim --runs 15000
 scripts/determinism.sh build/test
 # Three digit strings said through a bus in the speech-wide layout, recognised by pocketsphinx.
 scripts/speech-check.py --songtool build/test/songtool --quick --min-digits 0.8
-# The built-in song's words: understood with their bus alone, and 6 dB over the band.
-scripts/lyrics-check.py --songtool build/test/songtool
+# The built-in song's words: understood with their bus alone (50 %) and in the full mix (30 %), and 6 dB over the band.
+scripts/lyrics-check.py --songtool build/test/songtool --min-accuracy 0.5 --min-full-accuracy 0.3
 scripts/build-windows.sh build/test
 scripts/check-windows-player.sh build/windows/player.exe
 scripts/same-bytes.sh build/test
