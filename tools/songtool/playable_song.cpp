@@ -108,6 +108,22 @@ void nameImage(PlayableSong& song) {
     if (parseSong("decompiled.txt", memory, source, diags)) readSourceFacts(source, song);
 }
 
+// An image file may hold an instrument that plays noise at full scale, which
+// a compile would have refused. Before it reaches the speakers, its
+// instruments are measured as compile measures them; false after printing
+// the errors.
+bool safeToPlay(const char* command, const PlayableSong& song) {
+    Diagnostics diags;
+    SongTables tables;
+    const InstrumentProbe probe = probeInstruments;
+    if (compileSong(song.source, tables, diags, &probe)) return true;
+    for (const Diagnostic& d : diags.list)
+        if (d.isError) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+    std::fprintf(stderr, "songtool %s: %s is not played: it would play noise at full scale (the source "
+                 "`songtool decompile` gives names the instrument)\n", command, song.name.c_str());
+    return false;
+}
+
 // A title the song gives itself goes before the name of its file.
 void useSongTitle(PlayableSong& song) {
     const std::string title = songTitle(song.view);
@@ -174,6 +190,8 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
     }
     nameImage(*song);
     useSongTitle(*song);
+    const bool toSpeakers = std::strcmp(command, "play") == 0 || std::strcmp(command, "audition") == 0;
+    if (path != nullptr && toSpeakers && !safeToPlay(command, *song)) return nullptr;
     return song;
 }
 
