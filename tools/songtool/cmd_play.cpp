@@ -127,7 +127,7 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
 }
 
 // How often --watch looks at the sources' times, and ALSA's buffer then.
-constexpr std::chrono::milliseconds kWatchPeriod{20};
+constexpr std::chrono::milliseconds kWatchPeriod{10};
 constexpr unsigned kWatchLatencyMicroseconds = 30000;
 
 class Session {
@@ -429,7 +429,7 @@ int Session::run() {
         }
         if (!busy) lastDone = std::chrono::steady_clock::now();
         showStatus(false);
-        platform_.waitForEvent(event, options_.watch ? 10 : 50);
+        platform_.waitForEvent(event, options_.watch ? 5 : 50);
     }
     restoreTerminal();
     if (status_) std::fputc('\n', stdout);
