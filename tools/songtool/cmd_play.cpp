@@ -21,6 +21,7 @@
 #include "player/player_context.h"
 #include "song/format.h"
 #include "sequencer/song_figures.h"
+#include "snapshot_files.h"
 #include "snapshot_store.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
@@ -360,12 +361,25 @@ int Session::run() {
     if (status_) beginStatusLine();
 
     const auto seekStart = std::chrono::steady_clock::now();
+    // A place played before starts from the snapshot kept on disk then.
+    const SnapshotFiles files(song_->image, mutes_);
+    const bool kept = from > 0 && files.load(stream_, from, song_->view);
+    if (kept) {
+        started_ = true;
+        bufferHeld_ = false;
+    }
+    const uint64_t ranFrom = stream_.position();
     restartAt(from);
     if (from > 0) {
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekStart).count();
         if (terminal) {
-            std::fprintf(stderr, "songtool play: ran %.1f s of song silently in %.1f s to start at %s\n",
-                         static_cast<double>(from) / kSampleRate, spent, barsAndBeats(from, song_->clock).c_str());
+            std::fprintf(stderr, "songtool play: ran %.1f s of song silently%s in %.2f s to start at %s\n",
+                         static_cast<double>(from - ranFrom) / kSampleRate,
+                         kept ? " from a snapshot kept on disk" : "", spent, barsAndBeats(from, song_->clock).c_str());
+        }
+        uint32_t buffers = 0;
+        if (const Engine* nearest = snapshots_.latest(from, buffers); !kept && nearest != nullptr) {
+            files.save(*nearest, buffers);
         }
     }
     playing_ = from;
