@@ -1,15 +1,14 @@
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "commands.h"
-#include "file_arguments.h"
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
 #include "files/output_file.h"
+#include "options.h"
 
 namespace {
 
@@ -26,9 +25,12 @@ constexpr std::streamsize kLargestFile = 16 << 20;
 }  // namespace
 
 int runImport(int argc, char** argv) {
-    std::string input, output;
-    const FileArguments arguments{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
-    if (int status = readFileArguments(arguments, argc, argv, input, output); status >= 0) return status;
+    const char* inputName = nullptr;
+    const char* outputName = nullptr;
+    const FileToFile command{"import", kUsage, "MIDI file", "-o SONG.txt, the source to write", OutputKind::Source};
+    if (const int status = parseFileToFile(command, argc, argv, {}, inputName, outputName); status >= 0)
+        return status;
+    const std::string input = inputName, output = outputName;
     std::ifstream in(input, std::ios::binary);
     std::vector<uint8_t> bytes;
     if (in) {

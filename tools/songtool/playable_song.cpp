@@ -28,13 +28,18 @@ std::string fileStem(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
+// The lanes each instrument plays on, found in the song as it is encoded:
+// sections placed by the arrangement and every voice of a chord are tracks
+// there, and included files are part of the source already.
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
     song.source = source;
     song.clock = source.time;
     song.sections = sectionStarts(source);
+    Diagnostics again;  // the compile has reported them
+    const SongSource played = expandArrangement(source, again);
     std::map<std::string, const PatternDef*> patterns;
-    for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
-    for (const TrackDef& track : source.tracks) {
+    for (const PatternDef& p : played.patterns) patterns[p.name] = &p;
+    for (const TrackDef& track : played.tracks) {
         const int lane = track.channel * 4 + track.lane;
         for (const PatternRef& ref : track.patterns) {
             const auto found = patterns.find(ref.name);
