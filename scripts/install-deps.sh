@@ -28,6 +28,8 @@ case "$kind" in
   bench)
     # The benchmark target is built with the tests; time -v gives the peak memory.
     packages+=(ninja-build libgtest-dev libgmock-dev libbenchmark-dev time)
+    # python3 measures edit-to-hear and start-up at a paced device.
+    packages+=(python3)
     # hyperfine's timing of the whole render is skipped without it.
     optional+=(hyperfine)
     ;;
