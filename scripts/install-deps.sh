@@ -22,6 +22,8 @@ case "$kind" in
     # The web page: emscripten builds its engine (and brings node, which
     # drives the page's check), headless Chromium opens it.
     packages+=(emscripten nodejs chromium)
+    # The builds compile through ccache: a second build takes its objects from the cache.
+    packages+=(ccache)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;
