@@ -34,7 +34,7 @@ mkdir -p "$out/artifacts"
 cxx=${FUZZ_CXX:-clang++}
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests)
 song_sources=(src/song/*.cpp)
-language_sources=(src/compiler/*.cpp src/files/*.cpp "${song_sources[@]}")
+language_sources=(src/compiler/*.cpp src/files/*.cpp src/files/posix/*.cpp "${song_sources[@]}")
 
 sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 # Every source is compiled once, instrumented for the fuzzer, on every core
