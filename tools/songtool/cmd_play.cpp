@@ -199,7 +199,7 @@ private:
     bool heldPosition_ = false;
     bool status_ = false;
     double engineShare_ = 0;
-    std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
+    std::vector<std::pair<int64_t, int64_t>> sourceTimes_, settlingTimes_;
     std::chrono::steady_clock::time_point lastStatus_, lastWatch_;
     LinuxPlatform platform_;
     std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();
@@ -299,6 +299,11 @@ void Session::checkSources() {
     std::vector<std::pair<int64_t, int64_t>> times;
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
     if (times == sourceTimes_) return;
+    // A save in progress is not compiled: the times must stand still for one period.
+    if (times != settlingTimes_) {
+        settlingTimes_ = times;
+        return;
+    }
     sourceTimes_ = times;
     if (status_) writeToTerminal("\r\x1b[K");
     std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
