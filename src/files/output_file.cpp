@@ -42,7 +42,7 @@ void installCleanupOnce() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    installCleanupOnce();
+    installCleanup(removeTempFilesAndDie);
 }
 
 void forgetTemp(const std::string& path) {

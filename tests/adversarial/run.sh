@@ -135,7 +135,7 @@ row "render into a missing folder"   1 "No such file or directory" 5 20000 "$T r
 row "render into a read-only folder" 1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T render --seconds 1 -o rodir/out.wav" "$(no_temp rodir)"
 row "render over its input"          1 "input of this command"   5 20000 "cp song.sgim image; $T render image --seconds 1 -o image" "cmp -s image song.sgim"
 row "render -o - into a closed pipe" 1 ""                        10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
-row "info --json into a closed pipe" 1 ""                        10 20000 "$T info --json | head -c 1; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
+row "info --json into a closed pipe" 1 ""                        10 20000 "{ sleep 1; $T info --json; } | true; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
 row "export past a planted .part"    0 ""                        5 20000 "$T export -o out.sgim" "[ \"\$(cat victim)\" = 'not a song' ] && cmp -s out.sgim song.sgim"
 row "compile over its source"        1 "input of this command"   5 20000 "$T compile self -o self" "cmp -s self tiny.txt"
 row "compile over an included file"  1 "input of this command"   5 20000 "cp tiny.txt part; echo 'include \"part\"' > inc.txt; $T compile inc.txt -o part" "cmp -s part tiny.txt"
