@@ -64,6 +64,10 @@ target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_s
 if(TARGET test_songtool)
   target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
   target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tests/player/run_program.cpp)
+  # The snapshot store is tested as a piece of its own.
+  target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tools/songtool/snapshot_store.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/songtool/frame_stream.cpp)
+  target_include_directories(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tools/songtool)
 endif()
 
 # The measuring script on made-up recordings, and the built-in song against

@@ -36,14 +36,29 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests
 song_sources=(src/song/*.cpp)
 language_sources=(src/compiler/*.cpp src/files/*.cpp src/files/posix/*.cpp "${song_sources[@]}")
 
+sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+# Every source is compiled once, instrumented for the fuzzer, on every core
+# (through ccache when it is installed), and the targets link the objects
+# they need: the compiler and the MIDI importer share theirs.
+launcher=()
+command -v ccache >/dev/null && launcher=(ccache) && export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+object_of() { local path=$1; echo "$out/objects/${path//\//_}.o"; }
+compile_objects() {
+  mkdir -p "$out/objects"
+  local source
+  for source in "$@"; do printf '%s\0%s\0' "$(object_of "$source")" "$source"; done |
+    xargs -0 -n 2 -P "$(nproc)" "${launcher[@]}" "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link "${sanitizers[@]}" -c -o
+}
+
 # fuzz_target NAME MAX-LEN RUN-SCALE SOURCES...: builds fuzz/NAME_fuzz.cpp with
 # SOURCES and fuzzes it from $out/NAME_seeds.
 fuzz_target() {
   local name=$1 max_len=$2 scale=$3
   shift 3
   echo "fuzz.sh: building the $name fuzz target"
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    "fuzz/${name}_fuzz.cpp" "$@" -o "$out/${name}_fuzz"
+  local objects=() source
+  for source in "fuzz/${name}_fuzz.cpp" "$@"; do objects+=("$(object_of "$source")"); done
+  "$cxx" -fsanitize=fuzzer "${sanitizers[@]}" "${objects[@]}" -o "$out/${name}_fuzz"
   local corpus=$out/${name}_corpus limit
   if [ -n "$runs" ]; then
     rm -rf "$corpus"
@@ -57,6 +72,9 @@ fuzz_target() {
     -seed="$seed" "${limit[@]}" -max_len="$max_len" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$name-"
 }
+
+echo "fuzz.sh: compiling the sources for the fuzz targets"
+compile_objects fuzz/*_fuzz.cpp "${language_sources[@]}"
 
 # The image reader starts from the test fixtures and the built-in song.
 mkdir -p "$out/song_reader_seeds"

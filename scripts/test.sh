@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
+source scripts/compiler-cache.sh
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release "${cache_args[@]}"
 cmake --build build/test -j"$(nproc)"
 # A fixed-length seeded fuzz run of the image reader, the compiler and the MIDI
 # importer (the same inputs on every machine), before the unit tests so

@@ -75,6 +75,31 @@ TEST_F(SongtoolPlay, PlaysExactlyWhatRenderWritesForTheSameOptions) {
     }
 }
 
+TEST_F(SongtoolPlay, FromStartsAtASnapshotKeptByAnEarlierRunWithTheSameFrames) {
+    const std::vector<std::string> args = {"play", "--from", "20s", "--to", "21s", "--mute", "3"};
+    const std::string expected = rendered({"--from", "20s", "--to", "21s", "--mute", "3"});
+    const std::string cache = "XDG_CACHE_HOME=" + file("cache");
+    const fs::path folder = dir_ / "cache" / "songtool";
+    const std::string capture = file("capture.raw");
+    // The first run keeps a snapshot, the second starts from it, the third
+    // finds it damaged and runs from the start again.
+    for (const char* run : {"first", "second", "damaged"}) {
+        if (std::string(run) == "damaged") {
+            for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+                std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(100000);
+                f.put('\x55');
+            }
+        }
+        fs::remove(capture);
+        const ProgramRun played = runProgram(kSongtool, args, {sinkInto(capture), cache}, file("play.out"), 300);
+        ASSERT_TRUE(played.exited && played.exitCode == 0) << run;
+        expectPlayed(readFile(capture), expected, run);
+        ASSERT_TRUE(fs::exists(folder)) << run;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << run;
+    }
+}
+
 TEST_F(SongtoolPlay, WithoutAnAudioDeviceSaysSoAndFails) {
     std::ofstream(file("none.conf")) << "pcm.!default { type hw; card 99 }\n";
     const ProgramRun run = runProgram("/bin/sh", {"-c", kSongtool + " play --to 1s 2>" + file("err.txt")},

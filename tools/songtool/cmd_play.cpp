@@ -23,6 +23,7 @@
 #include "song/format.h"
 #include "song/song_title.h"
 #include "sequencer/song_figures.h"
+#include "snapshot_files.h"
 #include "snapshot_store.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
@@ -159,7 +160,7 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
 }
 
 // How often --watch looks at the sources' times, and ALSA's buffer then.
-constexpr std::chrono::milliseconds kWatchPeriod{20};
+constexpr std::chrono::milliseconds kWatchPeriod{10};
 constexpr unsigned kWatchLatencyMicroseconds = 30000;
 
 class Session {
@@ -223,7 +224,7 @@ private:
     bool heldPosition_ = false;
     bool status_ = false;
     double engineShare_ = 0;
-    std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
+    std::vector<std::pair<int64_t, int64_t>> sourceTimes_, settlingTimes_;
     std::chrono::steady_clock::time_point lastStatus_, lastWatch_;
     LinuxPlatform platform_;
     std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();
@@ -366,6 +367,11 @@ void Session::checkSources() {
     std::vector<std::pair<int64_t, int64_t>> times;
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
     if (times == sourceTimes_) return;
+    // A save in progress is not compiled: the times must stand still for one period.
+    if (times != settlingTimes_) {
+        settlingTimes_ = times;
+        return;
+    }
     sourceTimes_ = times;
     if (status_) writeToTerminal("\r\x1b[K");
     std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
@@ -482,12 +488,25 @@ int Session::run() {
     }
 
     const auto seekStart = std::chrono::steady_clock::now();
+    // A place played before starts from the snapshot kept on disk then.
+    const SnapshotFiles files(song_->image, mutes_);
+    const bool kept = from > 0 && files.load(stream_, from, song_->view);
+    if (kept) {
+        started_ = true;
+        bufferHeld_ = false;
+    }
+    const uint64_t ranFrom = stream_.position();
     restartAt(from);
     if (from > 0) {
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekStart).count();
         if (terminal) {
-            std::fprintf(stderr, "songtool play: ran %.1f s of song silently in %.1f s to start at %s\n",
-                         static_cast<double>(from) / kSampleRate, spent, barsAndBeats(from, song_->clock).c_str());
+            std::fprintf(stderr, "songtool play: ran %.1f s of song silently%s in %.2f s to start at %s\n",
+                         static_cast<double>(from - ranFrom) / kSampleRate,
+                         kept ? " from a snapshot kept on disk" : "", spent, barsAndBeats(from, song_->clock).c_str());
+        }
+        uint32_t buffers = 0;
+        if (const Engine* nearest = snapshots_.latest(from, buffers); !kept && nearest != nullptr) {
+            files.save(*nearest, buffers);
         }
     }
     playing_ = from;
@@ -558,7 +577,7 @@ int Session::run() {
         }
         if (!busy) lastDone = std::chrono::steady_clock::now();
         showStatus(false);
-        platform_.waitForEvent(event, options_.watch ? 10 : 50);
+        platform_.waitForEvent(event, options_.watch ? 5 : 50);
     }
     restoreTerminal();
     if (status_) std::fputc('\n', stdout);

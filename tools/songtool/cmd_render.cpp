@@ -380,8 +380,7 @@ int runRender(int argc, char** argv) {
     if (refusedPath)
         std::fprintf(stderr, "songtool render: SONGPLAYER_SIMD=%s is not a path of this build and processor; using %s\n",
                      std::getenv("SONGPLAYER_SIMD"), simdPathName(path));
-    // Muted lanes or buses are left out on the four-wide path only.
-    const char* pathName = job.mutes.anyMuted != 0 ? simdPathName(SimdPath::sse2) : simdPathName(path);
+    const char* pathName = simdPathName(path);
     double elapsed = 0;
     uint64_t written = 0;
     if (const int status = renderJob(job, elapsed, written); status != 0) return status;
