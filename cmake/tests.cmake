@@ -56,13 +56,18 @@ set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 add_test(NAME web_page COMMAND ${CMAKE_SOURCE_DIR}/scripts/web-check.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(web_page PROPERTIES TIMEOUT 300)
 
-# The engine tests also play random song images.
+# The engine tests and the MIDI export's round trip also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
+target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 
 # songtool's tests decode what it writes, and run it as a user does.
 if(TARGET test_songtool)
   target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
   target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tests/player/run_program.cpp)
+  # The snapshot store is tested as a piece of its own.
+  target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tools/songtool/snapshot_store.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/songtool/frame_stream.cpp)
+  target_include_directories(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tools/songtool)
 endif()
 
 # The measuring script on made-up recordings, and the built-in song against

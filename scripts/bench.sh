@@ -4,7 +4,11 @@
 # SSE2, AVX2 and AVX-512), the wall time of `songtool render` of
 # the built-in song by hyperfine, and its peak memory.
 # Then the sizes of the Linux and Windows players, and the Linux player's peak
-# memory while it plays the whole song.
+# memory while it plays the whole song (with a minimal ALSA configuration, and
+# with the ordinary one plus a user ~/.asoundrc). Then what composers wait
+# for: edit-to-hear under `songtool play --watch` and the start-up of
+# `play --from` at bars 8, 40 and 80 (scripts/watch-latency.py, a paced file
+# sink), and all stems of the built-in song against one render.
 # Usage: scripts/bench.sh [BUILD_DIR [BASELINE_BENCH]]   (default build/bench, a Release build)
 #   BASELINE_BENCH: the bench program of another build (say of main); each
 #   path is then measured for both, one after the other, and the speed-up given.
@@ -13,7 +17,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 build=${1:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target bench songtool
+cmake --build "$build" -j2 --target bench songtool player
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -69,3 +73,28 @@ echo
 echo "== peak memory of the Linux player playing the whole song (ALSA into a file; at most 4,096 KB)"
 printf 'pcm.!default { type file; slave.pcm { type null }; file "%s"; format "raw" }\n' "$out/played.raw" >"$out/alsa.conf"
 ALSA_CONFIG_PATH="$out/alsa.conf" /usr/bin/time -v "$build/player" 2>&1 >/dev/null | grep -E 'Maximum resident set size'
+
+echo
+echo "== peak memory of the Linux player with the ordinary ALSA configuration and a user ~/.asoundrc (at most 4,096 KB)"
+mkdir -p "$out/home"
+printf 'pcm.!default { type file; slave.pcm { type null }; file "%s"; format "raw" }\n' "$out/played.raw" >"$out/home/.asoundrc"
+for run in 1 2 3; do
+  env -u ALSA_CONFIG_PATH HOME="$out/home" /usr/bin/time -v "$build/player" 2>&1 >/dev/null | grep -E 'Maximum resident set size'
+done
+
+echo
+echo "== edit to hear under songtool play --watch (at most 100 ms)"
+python3 scripts/watch-latency.py "$build/songtool" song watch 8 40 80
+
+echo
+echo "== start-up of songtool play --from (at most 100 ms once the song has played past the place)"
+python3 scripts/watch-latency.py "$build/songtool" song from 8 40 80
+
+echo
+echo "== all stems of the built-in song against one render (at most 14x), one after the other"
+t0=$(date +%s.%N)
+"$build/songtool" render -o "$out/one.wav" 2>/dev/null
+t1=$(date +%s.%N)
+"$build/songtool" render --stems "$out/stems" 2>&1 | tail -1
+t2=$(date +%s.%N)
+awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "one render %.2f s, all stems %.2f s: %.1fx one render\n", b - a, c - b, (c - b) / (b - a) }'

@@ -41,13 +41,15 @@ language_sources=(src/compiler/*.cpp src/files/*.cpp src/files/posix/*.cpp "${so
 speak_sources=(src/speech/*.cpp src/engine/*.cpp src/sequencer/*.cpp src/synth/*.cpp src/effects/*.cpp
   src/wide/simd_path.cpp src/wide/wide_paths_off.cpp)
 
-# Every source is compiled once, two at a time, for all the targets that
-# link it. The engine and the speech coder behind speak are not what is
+# Every source is compiled once, on every core (through ccache when it is
+# installed), for all the targets that link it. The engine and the speech coder behind speak are not what is
 # searched: they are built without the fuzzer's coverage and optimised, so
 # that one text costs a second, not minutes.
+launcher=()
+command -v ccache >/dev/null && launcher=(ccache) && export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 objects_of() { for source in "$@"; do echo "$out/objects/$(echo "$source" | tr / _).o"; done; }
 compile_all() {
-  xargs -P 2 -I{} sh -c 'exec "$@" -c {} -o "$0/objects/$(echo {} | tr / _).o"' "$out" "$cxx" "${flags[@]}" "$@"
+  xargs -P "$(nproc)" -I{} sh -c 'exec "$@" -c {} -o "$0/objects/$(echo {} | tr / _).o"' "$out" "${launcher[@]}" "$cxx" "${flags[@]}" "$@"
 }
 echo "fuzz.sh: compiling the sources with the sanitizers"
 rm -rf "$out/objects"

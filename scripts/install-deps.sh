@@ -22,12 +22,16 @@ case "$kind" in
     # The web page: emscripten builds its engine (and brings node, which
     # drives the page's check), headless Chromium opens it.
     packages+=(emscripten nodejs chromium)
+    # The builds compile through ccache: a second build takes its objects from the cache.
+    packages+=(ccache)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;
   bench)
     # The benchmark target is built with the tests; time -v gives the peak memory.
     packages+=(ninja-build libgtest-dev libgmock-dev libbenchmark-dev time)
+    # python3 measures edit-to-hear and start-up at a paced device.
+    packages+=(python3)
     # hyperfine's timing of the whole render is skipped without it.
     optional+=(hyperfine)
     ;;

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""The song's words: understood on their own, and heard above the band.
+"""The song's words: understood on their own and in the song, and heard
+above the band.
 
 The spoken lines are the `songtool speak` pieces in song/ (words-*.txt: the
 text at their top, their automation rows). The song's own vocoder block says
-where each piece's rows play. The song is rendered twice, with only the
-speaking bus sounding (--solo) and with everything but that bus (--mute),
-and for each stretch where a line is spoken:
+where each piece's rows play. The song is rendered three times: as it is
+heard, with only the speaking bus sounding (--solo) and with everything but
+that bus (--mute); and for each stretch where a line is spoken:
 
-  - the soloed stretch goes to pocketsphinx with its open language model, the
-    way scripts/speech-check.py hears sentences, and the words it finds are
-    scored against the text (word accuracy over all lines);
+  - the soloed stretch and the same stretch of the full mix go to
+    pocketsphinx with its open language model, the way
+    scripts/speech-check.py hears sentences, and the words it finds are
+    scored against the text (word accuracy over all lines, for each);
   - the octave bands in which the line has its energy (within --band-range dB
     of its loudest octave) are compared between the two renders over the
     blocks in which the line sounds (within --active-range dB of its loudest
@@ -17,9 +19,10 @@ and for each stretch where a line is spoken:
     margin.
 
     scripts/lyrics-check.py [--songtool build/dev/songtool] [--song SONG.txt]
-                            [--min-accuracy 0.25] [--min-margin 6]
+                            [--min-accuracy 0.5] [--min-full-accuracy 0.3]
+                            [--min-margin 6]
 
-Without --song it checks the built-in song. Exits 1 when the accuracy or a
+Without --song it checks the built-in song. Exits 1 when an accuracy or a
 margin misses its target, 2 when a tool is missing.
 """
 import argparse
@@ -109,7 +112,9 @@ def main():
     p.add_argument("--song", default="", help="a song source (default: the built-in song)")
     p.add_argument("--song-dir", default=os.path.join(HERE, "..", "song"),
                    help="where the speech pieces are (default: song/ beside this script)")
-    p.add_argument("--min-accuracy", type=float, default=0.25, help="word accuracy of all lines, 0 to 1")
+    p.add_argument("--min-accuracy", type=float, default=0.5, help="word accuracy of all lines soloed, 0 to 1")
+    p.add_argument("--min-full-accuracy", type=float, default=0.3,
+                   help="word accuracy of all lines in the full mix, 0 to 1")
     p.add_argument("--min-margin", type=float, default=6.0, help="dB of each line over the mix in its bands")
     p.add_argument("--band-range", type=float, default=12.0,
                    help="a line speaks in the octaves within this many dB of its loudest")
@@ -152,6 +157,7 @@ def main():
                 renders[(mode, bus)] = out
                 jobs.append([args.songtool, "render", image, "-o", out, f"--{mode}", f"vocoder-{bus.lower()}",
                              "--to", f"{max(e for _, b, _, e in stretches if b == bus) / RATE + 0.1:.3f}s"])
+        renders[("full", None)] = full_mix_job(args.songtool, image, work, stretches, jobs)
         with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
             list(pool.map(speech.run, jobs))
         frames = {key: analyze.read_frames(path)[1].astype(np.float64) / 32768.0 for key, path in renders.items()}
@@ -160,44 +166,65 @@ def main():
         def judge(item):
             i, (text, bus, start, end) = item
             solo = frames[("solo", bus)][start:end]
-            cut = os.path.join(work, f"line{i}.wav")
-            analyze_write(cut, solo)
-            small = os.path.join(work, f"line{i}-16k.wav")
-            # The recogniser's running normalisation is thrown by loud input, so
-            # each line is heard at one level, as a listener sets the volume.
-            speech.run(["sox", cut, "-r", "16000", "-c", "1", "-b", "16", small, "gain", "-n", str(HEARD_PEAK)])
-            heard = speech.recognise(small, None)
+            heard = hear(work, f"line{i}", solo)
+            heard_full = hear(work, f"line{i}-full", frames[("full", None)][start:end])
             voice, rest = band_powers(solo, frames[("mute", bus)][start:end], edges, args.active_range)
             loudest = max(voice)
             margins = [(analyze.OCTAVES[k], analyze.db(v / r) if r > 0 else math.inf)
                        for k, (v, r) in enumerate(zip(voice, rest)) if v > 0 and analyze.db(v / loudest) > -args.band_range]
-            return text, bus, start, end, heard, margins
+            return text, bus, start, end, heard, heard_full, margins
         with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
             results = list(pool.map(judge, enumerate(stretches)))
-    words = errors = 0
     worst = math.inf
-    print(f"{'bus':3} {'seconds':>13} {'accuracy':>8} {'margin dB (octave: dB)':<40} text -> heard")
-    for text, bus, start, end, heard, margins in results:
-        ref = normalise(text)
-        e = speech.word_errors(ref, heard)
-        words += len(ref.split())
-        errors += e
+    print(f"{'bus':3} {'seconds':>13} {'solo':>5} {'full':>5} {'margin dB (octave: dB)':<40} text -> heard soloed / in the song")
+    for text, bus, start, end, heard, heard_full, margins in results:
         low = min(m for _, m in margins)
         worst = min(worst, low)
         shown = " ".join(f"{c:g}:{m:+.1f}" for c, m in margins)
-        print(f"{bus:3} {start / RATE:6.1f}-{end / RATE:6.1f} {max(0.0, 1 - e / len(ref.split())):8.0%} "
-              f"{shown:<40} {text!r} -> {heard!r}")
-    accuracy = max(0.0, 1.0 - errors / words)
-    print(f"word accuracy {accuracy:.1%} of {words} words (target {args.min_accuracy:.0%}); "
+        print(f"{bus:3} {start / RATE:6.1f}-{end / RATE:6.1f} {word_accuracy([(text, heard)]):5.0%} "
+              f"{word_accuracy([(text, heard_full)]):5.0%} {shown:<40} {text!r} -> {heard!r} / {heard_full!r}")
+    words = sum(len(normalise(text).split()) for text, *_ in results)
+    solo = word_accuracy([(r[0], r[4]) for r in results])
+    full = word_accuracy([(r[0], r[5]) for r in results])
+    print(f"word accuracy of {words} words: soloed {solo:.1%} (target {args.min_accuracy:.0%}), "
+          f"in the full mix {full:.1%} (target {args.min_full_accuracy:.0%}); "
           f"smallest margin {worst:+.1f} dB (target {args.min_margin:+.1f})")
     failed = False
-    if accuracy < args.min_accuracy:
-        print(f"lyrics-check: word accuracy {accuracy:.1%} is below {args.min_accuracy:.0%}", file=sys.stderr)
-        failed = True
+    for name, accuracy, target in (("soloed", solo, args.min_accuracy), ("in the full mix", full, args.min_full_accuracy)):
+        if accuracy < target:
+            print(f"lyrics-check: word accuracy {name} {accuracy:.1%} is below {target:.0%}", file=sys.stderr)
+            failed = True
     if worst < args.min_margin:
         print(f"lyrics-check: a line stands only {worst:+.1f} dB over the mix in one of its bands", file=sys.stderr)
         failed = True
     return 1 if failed else 0
+
+
+def full_mix_job(songtool, image, work, stretches, jobs):
+    """Adds the render of the song as it is heard, up to the last line's end,
+    to jobs; returns the file it writes."""
+    out = os.path.join(work, "full.wav")
+    jobs.append([songtool, "render", image, "-o", out, "--to", f"{max(e for *_, e in stretches) / RATE + 0.1:.3f}s"])
+    return out
+
+
+def hear(work, name, frames):
+    """What the recogniser makes of a stretch of stereo frames. Its running
+    normalisation is thrown by loud input, so each stretch is heard at one
+    peak level, as a listener sets the volume; without dither, so the same
+    render always gives the same words."""
+    cut = os.path.join(work, name + ".wav")
+    analyze_write(cut, frames)
+    small = os.path.join(work, name + "-16k.wav")
+    speech.run(["sox", "-D", cut, "-r", "16000", "-c", "1", "-b", "16", small, "gain", "-n", str(HEARD_PEAK)])
+    return speech.recognise(small, None)
+
+
+def word_accuracy(pairs):
+    """Word accuracy over (text, heard) pairs together, 0 to 1."""
+    words = sum(len(normalise(text).split()) for text, _ in pairs)
+    errors = sum(speech.word_errors(normalise(text), heard) for text, heard in pairs)
+    return max(0.0, 1.0 - errors / words)
 
 
 def analyze_write(path, frames):

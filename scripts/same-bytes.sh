@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/missing-tool.sh
 gcc_build=${1:-build/test}
-[ -f "$gcc_build/CMakeCache.txt" ] || cmake -S . -B "$gcc_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+source scripts/compiler-cache.sh
+[ -f "$gcc_build/CMakeCache.txt" ] || cmake -S . -B "$gcc_build" -DCMAKE_BUILD_TYPE=Release "${cache_args[@]}" >/dev/null
 cmake --build "$gcc_build" -j2 --target songtool random_images >/dev/null
 
 # What is rendered: a minute of the built-in song, and the first seconds of
@@ -101,7 +102,8 @@ status=0
 
 if command -v clang++ >/dev/null; then
   [ -f build/clang/CMakeCache.txt ] ||
-    CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DSONGPLAYER_TESTS=OFF -DSONGPLAYER_WEB_PAGE=OFF >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DSONGPLAYER_TESTS=OFF -DSONGPLAYER_WEB_PAGE=OFF \
+      "${cache_args[@]}" >/dev/null
   cmake --build build/clang -j2 --target songtool >/dev/null
   render_all clang "$(realpath build/clang/songtool)" || status=1
   compare clang "songtool built with Clang" || status=1

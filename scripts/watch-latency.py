@@ -76,7 +76,7 @@ def device(work):
     conf = os.path.join(work, "alsa.conf")
     with open(conf, "w") as f:
         f.write('pcm.!default { type file; slave.pcm { type null }; file "%s"; format "raw" }\n' % fifo)
-    env = dict(os.environ, ALSA_CONFIG_PATH=conf, HOME=work)
+    env = dict(os.environ, ALSA_CONFIG_PATH=conf, HOME=work, XDG_CACHE_HOME=os.path.join(work, "cache"))
     return fifo, env
 
 

@@ -281,7 +281,9 @@ struct Writer {
     }
 
     void picture() {
-        if (!c.message.empty()) {
+        // An empty block keeps a titled song's picture empty: without one
+        // the compiler would show the title there.
+        if (!c.message.empty() || !c.title.empty()) {
             line("");
             line("message");
             std::string text;
@@ -325,6 +327,7 @@ std::string decompileSong(const SongView& song) {
     SongContent content = decodeSong(song);
     Writer w{content, "", {}, {}};
     w.line("# Song source written by songtool decompile.");
+    if (!content.title.empty()) w.line("title \"" + escapeText(content.title, '"') + "\"");
     w.tables();
     w.instruments();
     w.tracks();

@@ -19,6 +19,11 @@ struct Setting {
 
 struct LibraryInstrument {
     const char* name;
+    const char* description;
+    const char* tags;
+    const char* low;   // the useful range of notes, lowest...
+    const char* high;  // ...and highest
+    bool pitched;      // sounds at the note it plays
     Setting settings[32];  // ends at the first null parameter; later settings override earlier ones
 };
 
@@ -40,45 +45,199 @@ const Setting kDefaults[] = {
 
 // `basic` is the defaults with one oscillator; the others build on it.
 #define BASIC {"osc0.gain", 0.5, ""}
+// Drums and effects sound alike on every note: their range is one note.
+#define UNPITCHED false
 
 const LibraryInstrument kLibrary[] = {
-    {"basic", {BASIC}},
-    {"bass",
+    {"basic", "one saw through a low-pass filter; every other instrument builds on it", "basic", "C-2", "C-6", true,
+     {BASIC}},
+    {"bass", "two detuned oscillators, a plucked filter sweep", "bass", "E-1", "E-3", true,
      {BASIC, {"send.reverb", 0.1, ""}, {"osc0.gain", 0.7, ""}, {"osc1.gain", 0.4, ""}, {"osc1.octaves", 0.004, ""},
       {"osc1.shape", 0.25, ""}, {"env0.attack", 2, "ms"}, {"env0.decay", 150, "ms"}, {"env0.sustain", 0.4, ""},
       {"env0.release", 80, "ms"}, {"env2.attack", 1, "ms"}, {"env2.decay", 100, "ms"}, {"env2.release", 50, "ms"},
       {"filter0.cutoff", 300, "Hz"}, {"filter0.key-track", 0.5, ""}, {"filter0.env-depth", 24, ""}}},
-    {"pluck",
+    {"pluck", "a short, bright note whose filter closes", "pluck", "C-3", "C-6", true,
      {BASIC, {"send.reverb", 0.2, ""}, {"send.echo", 0.3, ""}, {"env0.attack", 1, "ms"}, {"env0.decay", 250, "ms"},
       {"env0.sustain", 0, ""}, {"env0.release", 200, "ms"}, {"env2.attack", 1, "ms"}, {"env2.decay", 120, "ms"},
       {"filter0.cutoff", 500, "Hz"}, {"filter0.key-track", 0.5, ""}, {"filter0.env-depth", 36, ""}}},
-    {"lead",
+    {"lead", "a saw lead with chorus, echo and a slow vibrato", "lead", "C-3", "C-6", true,
      {BASIC, {"pan", -0.2, ""}, {"send.chorus", 0.4, ""}, {"send.echo", 0.3, ""}, {"send.reverb", 0.2, ""},
       {"osc1.gain", 0.4, ""}, {"osc1.octaves", 0.01, ""}, {"env0.attack", 10, "ms"},
       {"env0.release", 300, "ms"}, {"filter0.cutoff", 2000, "Hz"}, {"lfo-pitch-depth", 0.2, ""},
       {"lfo.fade", 1, "s"}}},
-    {"pad",
+    {"pad", "a soft attack and a long release, chorus and reverberation", "pad", "C-2", "C-6", true,
      {BASIC, {"send.chorus", 0.6, ""}, {"send.reverb", 0.4, ""}, {"osc0.gain", 0.35, ""}, {"osc1.gain", 0.35, ""},
       {"osc1.octaves", 0.008, ""}, {"env0.attack", 400, "ms"}, {"env0.decay", 1, "s"},
       {"env0.sustain", 0.8, ""}, {"env0.release", 800, "ms"}, {"filter0.cutoff", 1500, "Hz"}}},
-    {"kick",
+    {"kick", "a falling low sine", "drum", "C-3", "C-3", UNPITCHED,
      {BASIC, {"osc0.gain", 0.9, ""}, {"osc0.shape", 0, ""}, {"osc0.octaves", -2, ""}, {"env-pitch-depth", 24, ""},
       {"env0.attack", 1, "samples"}, {"env0.decay", 200, "ms"}, {"env0.sustain", 0, ""}, {"env0.release", 100, "ms"},
       {"env2.attack", 1, "samples"}, {"env2.decay", 40, "ms"}, {"filter0.cutoff", 400, "Hz"}}},
-    {"snare",
+    {"snare", "a tone under a band-passed noise burst", "drum", "C-3", "C-3", UNPITCHED,
      {BASIC, {"send.reverb", 0.3, ""}, {"osc0.gain", 0.3, ""}, {"noise", 0.7, ""}, {"env0.attack", 1, "samples"},
       {"env0.decay", 120, "ms"}, {"env0.sustain", 0, ""}, {"env0.release", 100, "ms"},
       {"filter0.cutoff", 2500, "Hz"}, {"filter0.low-pass", 0, ""}, {"filter0.band-pass", 0.99, ""}}},
-    {"hat",
+    {"hat", "a closed hi-hat: a short high noise tick", "drum", "C-3", "C-3", UNPITCHED,
      {BASIC, {"osc0.gain", 0, ""}, {"noise", 0.6, ""}, {"env0.attack", 1, "samples"}, {"env0.decay", 40, "ms"},
       {"env0.sustain", 0, ""}, {"env0.release", 40, "ms"}, {"filter0.cutoff", 7000, "Hz"},
       {"filter0.low-pass", 0, ""}, {"filter0.high-pass", 0.99, ""}}},
-    {"bell",
+    {"bell", "two triangles a tritone apart, a long decay", "keys", "C-3", "C-7", UNPITCHED,
      {BASIC, {"send.reverb", 0.4, ""}, {"osc0.shape", 0, ""}, {"osc1.gain", 0.4, ""}, {"osc1.octaves", 0.49, ""},
       {"osc1.shape", 0, ""}, {"env0.attack", 1, "ms"}, {"env0.decay", 1.5, "s"}, {"env0.sustain", 0, ""},
       {"env0.release", 1, "s"}, {"filter0.cutoff", 6000, "Hz"}}},
+
+    // Basses.
+    {"sub-bass", "a pure low triangle, felt more than heard", "bass", "C-1", "C-3", true,
+     {BASIC, {"osc0.gain", 0.9, ""}, {"osc0.shape", 0, ""}, {"env0.attack", 3, "ms"}, {"env0.sustain", 0.9, ""},
+      {"env0.release", 60, "ms"}, {"filter0.cutoff", 400, "Hz"}, {"filter0.key-track", 0.5, ""}}},
+    {"saw-bass", "a fat saw bass: three saws a few cents apart, a firm low-pass", "bass", "E-1", "E-3", true,
+     {BASIC, {"osc0.gain", 0.5, ""}, {"osc1.gain", 0.5, ""}, {"osc1.octaves", 0.006, ""}, {"osc2.gain", 0.4, ""},
+      {"osc2.octaves", -0.006, ""}, {"env0.attack", 2, "ms"}, {"env0.decay", 400, "ms"}, {"env0.sustain", 0.7, ""},
+      {"env0.release", 60, "ms"}, {"filter0.cutoff", 700, "Hz"}, {"filter0.key-track", 0.5, ""}}},
+    {"acid-bass", "a squelchy resonant low-pass swept by every note", "bass", "E-1", "C-3", true,
+     {BASIC, {"send.echo", 0.2, ""}, {"osc0.gain", 0.6, ""}, {"env0.attack", 1, "ms"}, {"env0.decay", 250, "ms"},
+      {"env0.sustain", 0.5, ""}, {"env0.release", 40, "ms"}, {"env2.attack", 1, "ms"}, {"env2.decay", 180, "ms"},
+      {"filter0.cutoff", 250, "Hz"}, {"filter0.resonance", -0.2, ""}, {"filter0.key-track", 0.5, ""},
+      {"filter0.env-depth", 40, ""}}},
+    {"pluck-bass", "a short round bass note with a quick filter blip", "bass", "C-1", "C-3", true,
+     {BASIC, {"osc0.gain", 0.7, ""}, {"osc0.shape", 0.3, ""}, {"osc1.gain", 0.4, ""}, {"osc1.shape", 0, ""},
+      {"env0.attack", 1, "ms"}, {"env0.decay", 300, "ms"}, {"env0.sustain", 0.1, ""}, {"env0.release", 60, "ms"},
+      {"env2.attack", 1, "ms"}, {"env2.decay", 60, "ms"}, {"filter0.cutoff", 250, "Hz"},
+      {"filter0.key-track", 0.5, ""}, {"filter0.env-depth", 30, ""}}},
+
+    // Leads.
+    {"saw-lead", "a bright, wide saw lead with a touch of glide", "lead", "C-3", "C-6", true,
+     {BASIC, {"send.chorus", 0.3, ""}, {"send.echo", 0.25, ""}, {"send.reverb", 0.15, ""}, {"glide", 0.2, ""},
+      {"osc0.gain", 0.45, ""}, {"osc1.gain", 0.45, ""}, {"osc1.octaves", -0.008, ""}, {"env0.attack", 5, "ms"},
+      {"env0.sustain", 0.8, ""}, {"env0.release", 200, "ms"}, {"filter0.cutoff", 4000, "Hz"},
+      {"lfo-pitch-depth", 0.15, ""}, {"lfo.fade", 500, "ms"}}},
+    {"square-lead", "a hollow lead: triangles through a band-pass, square-like", "lead", "C-3", "C-6", true,
+     {BASIC, {"send.echo", 0.3, ""}, {"send.reverb", 0.15, ""}, {"osc0.gain", 0.6, ""}, {"osc0.shape", 0.1, ""},
+      {"osc1.gain", 0.4, ""}, {"osc1.shape", 0.1, ""}, {"osc1.octaves", 0.003, ""}, {"env0.attack", 5, "ms"},
+      {"env0.sustain", 0.8, ""}, {"env0.release", 150, "ms"}, {"filter0.cutoff", 0, ""},
+      {"filter0.key-track", 1, ""}, {"filter0.low-pass", 0.6, ""}, {"filter0.band-pass", 0.6, ""}}},
+    {"sync-lead", "a tearing lead: a resonant filter swept from high to low on each note, sync-like", "lead", "C-3",
+     "C-6", true,
+     {BASIC, {"send.echo", 0.3, ""}, {"send.reverb", 0.15, ""}, {"osc0.gain", 0.15, ""}, {"osc0.octaves", 1, ""},
+      {"osc1.gain", 0.6, ""}, {"env0.attack", 2, "ms"}, {"env0.sustain", 0.7, ""}, {"env0.release", 150, "ms"},
+      {"env2.attack", 1, "ms"}, {"env2.decay", 400, "ms"}, {"filter0.cutoff", 12, ""}, {"filter0.key-track", 1, ""},
+      {"filter0.resonance", -0.2, ""}, {"filter0.env-depth", 30, ""}}},
+    {"soft-lead", "a gentle triangle lead with slow vibrato, for melodies", "lead", "C-3", "C-6", true,
+     {BASIC, {"send.reverb", 0.3, ""}, {"send.echo", 0.2, ""}, {"osc0.gain", 0.8, ""}, {"osc0.shape", 0, ""},
+      {"env0.attack", 40, "ms"}, {"env0.sustain", 0.8, ""}, {"env0.release", 300, "ms"},
+      {"filter0.cutoff", 2000, "Hz"}, {"lfo-pitch-depth", 0.25, ""}, {"lfo.fade", 600, "ms"}}},
+
+    // Pads.
+    {"warm-pad", "a dark, slow pad of three detuned saws", "pad", "C-2", "C-5", true,
+     {BASIC, {"send.chorus", 0.5, ""}, {"send.reverb", 0.45, ""}, {"osc0.gain", 0.3, ""}, {"osc1.gain", 0.3, ""},
+      {"osc1.octaves", 0.01, ""}, {"osc2.gain", 0.3, ""}, {"osc2.octaves", -0.01, ""}, {"env0.attack", 800, "ms"},
+      {"env0.decay", 2, "s"}, {"env0.sustain", 0.9, ""}, {"env0.release", 1.2, "s"}, {"filter0.cutoff", 800, "Hz"},
+      {"filter0.key-track", 0.5, ""}}},
+    {"glass-pad", "a clear, airy pad of triangles on the note and an octave up", "pad", "C-3", "C-6", true,
+     {BASIC, {"send.chorus", 0.6, ""}, {"send.reverb", 0.5, ""}, {"osc0.gain", 0.2, ""}, {"osc0.shape", 0, ""},
+      {"osc0.octaves", 1, ""}, {"osc1.gain", 0.4, ""}, {"osc1.shape", 0, ""}, {"osc2.gain", 0.3, ""},
+      {"osc2.shape", 0.1, ""}, {"osc2.octaves", 0.003, ""}, {"env0.attack", 300, "ms"}, {"env0.sustain", 0.8, ""},
+      {"env0.release", 1, "s"}, {"filter0.cutoff", 6000, "Hz"}}},
+    {"string-pad", "a string-section-like swell: saws with vibrato and a rising filter", "pad", "C-2", "C-6", true,
+     {BASIC, {"send.chorus", 0.7, ""}, {"send.reverb", 0.4, ""}, {"osc0.gain", 0.35, ""}, {"osc1.gain", 0.35, ""},
+      {"osc1.octaves", 0.005, ""}, {"env0.attack", 250, "ms"}, {"env0.sustain", 0.85, ""},
+      {"env0.release", 500, "ms"}, {"env2.attack", 600, "ms"}, {"env2.decay", 2, "s"}, {"env2.sustain", 0.5, ""},
+      {"filter0.cutoff", 1200, "Hz"}, {"filter0.key-track", 0.5, ""}, {"filter0.env-depth", 12, ""},
+      {"lfo-pitch-depth", 0.12, ""}, {"lfo.fade", 800, "ms"}}},
+    {"choir-pad", "a vowel-like pad: a saw through two band-pass formants", "pad", "C-3", "C-5", true,
+     {BASIC, {"send.chorus", 0.6, ""}, {"send.reverb", 0.5, ""}, {"osc0.gain", 0.5, ""}, {"osc1.gain", 0.4, ""},
+      {"osc1.octaves", 0.006, ""}, {"env0.attack", 300, "ms"}, {"env0.sustain", 0.9, ""}, {"env0.release", 700, "ms"},
+      {"env1.attack", 300, "ms"}, {"env1.sustain", 0.9, ""}, {"env1.release", 700, "ms"},
+      {"filter0.cutoff", 700, "Hz"}, {"filter0.resonance", -0.3, ""}, {"filter0.low-pass", 0, ""},
+      {"filter0.band-pass", 0.99, ""}, {"filter1.cutoff", 1150, "Hz"}, {"filter1.resonance", -0.3, ""},
+      {"filter1.band-pass", 0.7, ""}, {"lfo-pitch-depth", 0.1, ""}, {"lfo.fade", 1, "s"}}},
+
+    // Keys.
+    {"e-piano", "an electric-piano-like tine: a triangle with a bright overtone on its attack", "keys", "C-2", "C-6",
+     true,
+     {BASIC, {"send.chorus", 0.3, ""}, {"send.reverb", 0.25, ""}, {"osc0.gain", 0.12, ""}, {"osc0.shape", 0, ""},
+      {"osc0.octaves", 2, ""}, {"osc1.gain", 0.7, ""}, {"osc1.shape", 0, ""}, {"env0.attack", 1, "ms"},
+      {"env0.decay", 1.2, "s"}, {"env0.sustain", 0.2, ""}, {"env0.release", 300, "ms"}, {"env2.attack", 1, "ms"},
+      {"env2.decay", 150, "ms"}, {"filter0.cutoff", 1500, "Hz"}, {"filter0.key-track", 0.5, ""},
+      {"filter0.env-depth", 20, ""}}},
+    {"organ", "an organ-like steady tone: near-sines on the note and an octave above", "keys", "C-2", "C-6", true,
+     {BASIC, {"send.chorus", 0.4, ""}, {"send.reverb", 0.2, ""}, {"osc0.gain", 0.3, ""}, {"osc0.shape", 0.05, ""},
+      {"osc0.octaves", 1, ""}, {"osc1.gain", 0.5, ""}, {"osc1.shape", 0.05, ""}, {"osc2.gain", 0.3, ""},
+      {"osc2.shape", 0.05, ""}, {"osc2.octaves", 0.002, ""}, {"env0.attack", 8, "ms"}, {"env0.sustain", 0.95, ""},
+      {"env0.release", 60, "ms"}, {"filter0.cutoff", 5000, "Hz"}}},
+    {"mallet", "a marimba-like knock: a short triangle with a quick decay", "keys", "C-3", "C-6", true,
+     {BASIC, {"send.reverb", 0.3, ""}, {"osc0.gain", 0.9, ""}, {"osc0.shape", 0, ""}, {"env0.attack", 1, "ms"},
+      {"env0.decay", 400, "ms"}, {"env0.sustain", 0, ""}, {"env0.release", 250, "ms"},
+      {"filter0.cutoff", 3000, "Hz"}}},
+
+    // Plucks and arpeggios.
+    {"arp", "a tight, bright blip for fast arpeggios, echoed", "pluck", "C-3", "C-6", true,
+     {BASIC, {"send.echo", 0.35, ""}, {"send.reverb", 0.15, ""}, {"osc0.gain", 0.5, ""}, {"osc1.gain", 0.3, ""},
+      {"osc1.octaves", 0.007, ""}, {"env0.attack", 1, "ms"}, {"env0.decay", 120, "ms"}, {"env0.sustain", 0.1, ""},
+      {"env0.release", 80, "ms"}, {"env2.attack", 1, "ms"}, {"env2.decay", 80, "ms"}, {"filter0.cutoff", 800, "Hz"},
+      {"filter0.key-track", 0.5, ""}, {"filter0.env-depth", 30, ""}}},
+
+    // Brass and wind.
+    {"brass", "a brass-like swell: saws whose filter opens with the attack", "brass", "C-2", "C-5", true,
+     {BASIC, {"send.reverb", 0.25, ""}, {"send.chorus", 0.2, ""}, {"osc0.gain", 0.45, ""}, {"osc1.gain", 0.45, ""},
+      {"osc1.octaves", 0.004, ""}, {"env0.attack", 40, "ms"}, {"env0.sustain", 0.8, ""}, {"env0.release", 150, "ms"},
+      {"env2.attack", 80, "ms"}, {"env2.decay", 400, "ms"}, {"env2.sustain", 0.4, ""}, {"filter0.cutoff", 400, "Hz"},
+      {"filter0.key-track", 0.5, ""}, {"filter0.env-depth", 24, ""}}},
+    {"flute", "a flute-like breathy triangle with a little noise and vibrato", "wind", "C-4", "C-7", true,
+     {BASIC, {"send.reverb", 0.35, ""}, {"osc0.gain", 0.8, ""}, {"osc0.shape", 0, ""}, {"noise", 0.05, ""},
+      {"env0.attack", 60, "ms"}, {"env0.sustain", 0.85, ""}, {"env0.release", 150, "ms"},
+      {"filter0.cutoff", 0, ""}, {"filter0.key-track", 1, ""}, {"lfo-pitch-depth", 0.15, ""},
+      {"lfo.fade", 400, "ms"}}},
+
+    // Drums.
+    {"clap", "a hand-clap-like burst of band-passed noise", "drum", "C-3", "C-3", UNPITCHED,
+     {BASIC, {"send.reverb", 0.35, ""}, {"osc0.gain", 0, ""}, {"noise", 0.8, ""}, {"env0.attack", 1, "samples"},
+      {"env0.decay", 180, "ms"}, {"env0.sustain", 0, ""}, {"env0.release", 120, "ms"},
+      {"filter0.cutoff", 1200, "Hz"}, {"filter0.resonance", -0.3, ""}, {"filter0.low-pass", 0, ""},
+      {"filter0.band-pass", 0.99, ""}}},
+    {"open-hat", "an open hi-hat: high noise that rings on", "drum", "C-3", "C-3", UNPITCHED,
+     {BASIC, {"send.reverb", 0.2, ""}, {"osc0.gain", 0, ""}, {"noise", 0.5, ""}, {"env0.attack", 1, "samples"},
+      {"env0.decay", 400, "ms"}, {"env0.sustain", 0, ""}, {"env0.release", 250, "ms"},
+      {"filter0.cutoff", 8000, "Hz"}, {"filter0.low-pass", 0, ""}, {"filter0.high-pass", 0.99, ""}}},
+    {"tom", "a tom: a falling triangle, tuned by the note", "drum", "C-2", "C-4", UNPITCHED,
+     {BASIC, {"send.reverb", 0.3, ""}, {"osc0.gain", 0.9, ""}, {"osc0.shape", 0, ""}, {"osc0.octaves", -1, ""},
+      {"env-pitch-depth", 7, ""}, {"env0.attack", 1, "samples"}, {"env0.decay", 350, "ms"}, {"env0.sustain", 0, ""},
+      {"env0.release", 200, "ms"}, {"env2.attack", 1, "samples"}, {"env2.decay", 120, "ms"},
+      {"filter0.cutoff", 1500, "Hz"}}},
+    {"rim", "a rim shot: a very short high knock", "drum", "C-3", "C-3", UNPITCHED,
+     {BASIC, {"send.reverb", 0.2, ""}, {"osc0.gain", 0.6, ""}, {"osc0.shape", 0, ""}, {"osc0.octaves", 1, ""},
+      {"noise", 0.3, ""}, {"env0.attack", 1, "samples"}, {"env0.decay", 30, "ms"}, {"env0.sustain", 0, ""},
+      {"env0.release", 30, "ms"}, {"filter0.cutoff", 1800, "Hz"}, {"filter0.low-pass", 0, ""},
+      {"filter0.band-pass", 0.99, ""}}},
+    {"cymbal", "a crash-like cymbal: bright noise with a long decay", "drum", "C-3", "C-3", UNPITCHED,
+     {BASIC, {"send.reverb", 0.4, ""}, {"osc0.gain", 0, ""}, {"noise", 0.5, ""}, {"env0.attack", 1, "samples"},
+      {"env0.decay", 1.5, "s"}, {"env0.sustain", 0, ""}, {"env0.release", 1, "s"}, {"filter0.cutoff", 5000, "Hz"},
+      {"filter0.low-pass", 0, ""}, {"filter0.high-pass", 0.7, ""}, {"filter0.band-pass", 0.4, ""}}},
+
+    // Effects.
+    {"riser", "a rising tone and opening filter over two seconds, for build-ups", "effect", "C-3", "C-3",
+     UNPITCHED,
+     {BASIC, {"send.reverb", 0.4, ""}, {"send.echo", 0.2, ""}, {"osc0.gain", 0.35, ""}, {"osc1.gain", 0.35, ""},
+      {"osc1.octaves", 0.01, ""}, {"noise", 0.1, ""}, {"env-pitch-depth", 12, ""}, {"env0.attack", 1, "s"},
+      {"env0.sustain", 0.9, ""}, {"env0.release", 300, "ms"}, {"env2.attack", 2, "s"}, {"env2.decay", 10, "s"},
+      {"env2.sustain", 0.99, ""}, {"filter0.cutoff", 400, "Hz"}, {"filter0.env-depth", 36, ""}}},
+    {"sweep", "noise through a resonant band-pass that the LFO sweeps", "effect", "C-3", "C-3", UNPITCHED,
+     {BASIC, {"send.reverb", 0.4, ""}, {"send.chorus", 0.3, ""}, {"osc0.gain", 0, ""}, {"noise", 0.8, ""},
+      {"env0.attack", 200, "ms"}, {"env0.sustain", 0.9, ""}, {"env0.release", 600, "ms"},
+      {"filter0.cutoff", 1500, "Hz"}, {"filter0.resonance", -0.25, ""}, {"filter0.low-pass", 0, ""},
+      {"filter0.band-pass", 0.99, ""}, {"filter0.lfo-depth", 24, ""}, {"lfo.rate", 0.5, "Hz"}}},
+    {"noise-wash", "a soft bed of dark noise that swells and fades", "effect", "C-3", "C-3", UNPITCHED,
+     {BASIC, {"send.reverb", 0.5, ""}, {"osc0.gain", 0, ""}, {"noise", 0.6, ""}, {"env0.attack", 1, "s"},
+      {"env0.sustain", 0.8, ""}, {"env0.release", 1.5, "s"}, {"filter0.cutoff", 1000, "Hz"}}},
+
+    // For the vocoders.
+    {"carrier", "a vocoder carrier: bright detuned saws and a little noise, steady", "vocoder", "C-2", "C-5", true,
+     {BASIC, {"osc0.gain", 0.4, ""}, {"osc1.gain", 0.4, ""}, {"osc1.octaves", 0.005, ""}, {"osc2.gain", 0.3, ""},
+      {"osc2.octaves", -0.005, ""}, {"noise", 0.1, ""}, {"env0.attack", 5, "ms"}, {"env0.sustain", 0.95, ""},
+      {"env0.release", 100, "ms"}, {"filter0.cutoff", 9000, "Hz"}}},
 };
 
+#undef UNPITCHED
 #undef BASIC
 
 constexpr double kFullScale = 32767, kOutputScale = 2000, kAudibleFrames = 8, kClickSeconds = 0.015;
@@ -115,6 +274,14 @@ std::string libraryNames() {
     std::string names;
     for (const LibraryInstrument& entry : kLibrary) names += std::string(names.empty() ? "" : ", ") + entry.name;
     return names;
+}
+
+std::vector<LibraryEntry> libraryEntries() {
+    std::vector<LibraryEntry> entries;
+    for (const LibraryInstrument& e : kLibrary)
+        entries.push_back({e.name, e.description, e.tags, static_cast<int>(parseNote(e.low)),
+                           static_cast<int>(parseNote(e.high)), e.pitched});
+    return entries;
 }
 
 namespace {

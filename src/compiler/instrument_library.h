@@ -20,6 +20,16 @@ bool libraryInstrument(const std::string& name, const int8_t* exponents, int8_t*
 // "basic, bass, ..." for messages.
 std::string libraryNames();
 
+// What the library says of one of its instruments.
+struct LibraryEntry {
+    std::string name;
+    std::string description;
+    std::string tags;  // its family: bass, lead, pad, keys, pluck, brass, wind, drum, effect, vocoder
+    int low = 0, high = 0;  // the notes it is measured at: its useful range
+    bool pitched = true;    // sounds at the note it plays (drums, bells and effects do not)
+};
+std::vector<LibraryEntry> libraryEntries();
+
 // An instrument as the song plays it.
 struct InstrumentUse {
     std::string name;

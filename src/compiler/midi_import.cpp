@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 
 #include "compiler/musical_time.h"
 #include "compiler/note_names.h"
@@ -217,17 +218,25 @@ private:
     bool tempoSet_ = false, meterSet_ = false;
 };
 
-// The library instrument for a General MIDI program, by its family of eight.
-const char* melodicInstrument(int program) {
-    static const char* const kFamilies[16] = {"pluck", "bell", "pad",  "pluck", "bass", "pad",  "pad",  "lead",
-                                              "lead",  "lead", "lead", "pad",   "pad",  "pluck", "kick", "snare"};
-    return kFamilies[(program / 8) & 15];
-}
+// The library instrument of each General MIDI family of eight programs.
+const char* const kFamilies[16] = {"pluck", "bell", "pad",  "pluck", "bass", "pad",  "pad",  "lead",
+                                   "lead",  "lead", "lead", "pad",   "pad",  "pluck", "kick", "snare"};
 
+const char* melodicInstrument(int program) { return kFamilies[(program / 8) & 15]; }
+
+// The library drum for a key of the General MIDI drum channel.
 const char* drumInstrument(int key) {
+    switch (key) {
+        case 37: return "rim";
+        case 39: return "clap";
+        case 41: case 43: case 45: case 47: case 48: case 50: return "tom";
+        case 42: case 44: return "hat";
+        case 46: return "open-hat";
+        case 49: case 51: case 52: case 53: case 55: case 57: case 59: return "cymbal";
+        default: break;
+    }
     if (key <= 36) return "kick";
-    if (key == 42 || key == 44 || key == 46 || key >= 49) return "hat";
-    return "snare";
+    return key >= 49 ? "hat" : "snare";
 }
 
 struct PlacedNote {
@@ -238,6 +247,12 @@ struct PlacedNote {
 
 }  // namespace
 
+int programOfInstrument(const std::string& name) {
+    for (int family = 0; family < 16; ++family)
+        if (name.find(kFamilies[family]) != std::string::npos) return family * 8;
+    return 0;
+}
+
 bool readMidi(const uint8_t* data, size_t size, MidiFile& out, std::string& error) {
     out = MidiFile{};
     return Reader(data, size, out).run(error);
@@ -245,11 +260,17 @@ bool readMidi(const uint8_t* data, size_t size, MidiFile& out, std::string& erro
 
 namespace {
 
-// A file's tick as sixteenth notes, exactly and on the nearest step.
-double exactStep(const MidiFile& midi, int64_t tick) {
-    return static_cast<double>(tick) * kStepsPerQuarter / midi.division;
+// A file's tick in steps of a sixteenth note divided by `grid`, exactly and
+// on the nearest step.
+double exactStep(const MidiFile& midi, int64_t tick, int grid) {
+    return static_cast<double>(tick) * kStepsPerQuarter * grid / midi.division;
 }
-int64_t nearestStep(const MidiFile& midi, int64_t tick) { return std::llround(exactStep(midi, tick)); }
+int64_t nearestStep(const MidiFile& midi, int64_t tick, int grid) {
+    return std::llround(exactStep(midi, tick, grid));
+}
+bool onGrid(const MidiFile& midi, int64_t tick, int grid) {
+    return tick * kStepsPerQuarter * grid % midi.division == 0;
+}
 
 // A stretch of the song at one tempo: from its first step on, a step lasts `stepTicks` note ticks.
 struct TempoPart {
@@ -275,14 +296,14 @@ TempoPart tempoPart(int64_t step, uint32_t microsPerQuarter, ImportReport& repor
     return part;
 }
 
-// The tempo map in steps, a part wherever the step changes before `endStep`.
-std::vector<TempoPart> tempoParts(const MidiFile& midi, int64_t endStep, ImportReport& report) {
+// The tempo map in steps of `grid`, a part wherever the step changes before `endStep`.
+std::vector<TempoPart> tempoParts(const MidiFile& midi, int64_t endStep, int grid, ImportReport& report) {
     std::vector<TempoPart> parts{tempoPart(0, midi.tempo, report)};
     std::vector<std::pair<int64_t, uint32_t>> changes = midi.tempoChanges;
     std::stable_sort(changes.begin(), changes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [tick, tempo] : changes) {
-        const int64_t step = nearestStep(midi, tick);
+        const int64_t step = nearestStep(midi, tick, grid);
         if (step >= endStep) break;
         const TempoPart part = tempoPart(step, tempo, report);
         if (step == parts.back().step) parts.back() = part;
@@ -291,21 +312,42 @@ std::vector<TempoPart> tempoParts(const MidiFile& midi, int64_t endStep, ImportR
     return parts;
 }
 
+// Steps to a sixteenth note: 1, or the fewest that put every note and tempo
+// change exactly where the file has it, when a sixteenth of every tempo part
+// splits into that many whole note ticks (a file written in note ticks, or
+// triplets at a step of 6). A file that no such grid holds is played on sixteenths.
+int finestExactGrid(const MidiFile& midi) {
+    ImportReport ignored;
+    int64_t endStep = 1;
+    for (const MidiNote& n : midi.notes) endStep = std::max<int64_t>(endStep, nearestStep(midi, n.end, 1));
+    int64_t common = 0;
+    for (const TempoPart& part : tempoParts(midi, endStep, 1, ignored)) common = std::gcd(common, part.stepTicks);
+    for (int grid = 1; grid <= common; ++grid) {
+        if (common % grid != 0) continue;
+        bool exact = true;
+        for (const MidiNote& n : midi.notes) exact = exact && onGrid(midi, n.start, grid) && onGrid(midi, n.end, grid);
+        for (const auto& change : midi.tempoChanges) exact = exact && onGrid(midi, change.first, grid);
+        if (exact) return grid;
+    }
+    return 1;
+}
+
 }  // namespace
 
 std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report) {
+    const int grid = finestExactGrid(midi);
     int64_t endStep = 0;
     for (const MidiNote& n : midi.notes)
-        endStep = std::max<int64_t>(endStep, nearestStep(midi, n.end));
-    const std::vector<TempoPart> parts = tempoParts(midi, std::max<int64_t>(endStep, 1), report);
+        endStep = std::max<int64_t>(endStep, nearestStep(midi, n.end, grid));
+    const std::vector<TempoPart> parts = tempoParts(midi, std::max<int64_t>(endStep, 1), grid, report);
     const int64_t stepTicks = parts.front().stepTicks;
     const double asked = parts.front().asked;
     const double tempo = tempoOfStep(static_cast<double>(stepTicks));
-    const double stepMs = static_cast<double>(stepTicks) * kSamplesPerNoteTick * 1000.0 / kSampleRate;
+    const double stepMs = static_cast<double>(stepTicks) / grid * kSamplesPerNoteTick * 1000.0 / kSampleRate;
 
     // A note-on's wait is one stored delay: a note is held at most that long at the slowest step.
     int64_t slowestStep = 1;
-    for (const TempoPart& part : parts) slowestStep = std::max(slowestStep, part.stepTicks);
+    for (const TempoPart& part : parts) slowestStep = std::max(slowestStep, part.stepTicks / grid);
     const int64_t longestHold = static_cast<int64_t>(kLongestDelay) / slowestStep;
     int shortened = 0;
 
@@ -313,9 +355,9 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     std::map<int, std::vector<std::vector<PlacedNote>>> voices;  // channel -> voices
     double shiftSum = 0;
     for (const MidiNote& n : midi.notes) {
-        const double exact = exactStep(midi, n.start);
+        const double exact = exactStep(midi, n.start, grid);
         PlacedNote p{std::llround(exact),
-                     nearestStep(midi, n.end), n.key, n.velocity,
+                     nearestStep(midi, n.end, grid), n.key, n.velocity,
                      n.channel == kDrumChannel ? drumInstrument(n.key) : melodicInstrument(midi.program[n.channel])};
         if (p.end <= p.start) p.end = p.start + 1;
         if (p.end - p.start > longestHold) p.end = p.start + longestHold, ++shortened;
@@ -339,18 +381,19 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     char line[256];
     std::snprintf(line, sizeof line,
                   "# Its tempo of %.2f quarter notes a minute is played at %.2f, the nearest exact tempo.\n"
-                  "# Notes moved by at most %.1f ms (%.1f ms on average) onto the sixteenth-note grid.\n",
-                  asked, tempo, report.largestShiftMs, report.meanShiftMs);
+                  "# Notes moved by at most %.1f ms (%.1f ms on average) onto the %s grid.\n",
+                  asked, tempo, report.largestShiftMs, report.meanShiftMs,
+                  grid == 1 ? "sixteenth-note" : ("1/" + std::to_string(16 * grid) + "-note").c_str());
     text += line;
     MusicalTime bars;  // counts steps as ticks, in the file's first meter
     bars.cycle = {1};
     bars.beatsPerBar = midi.meterBeats;
-    bars.stepsPerBeat = std::max(1, 16 / midi.meterNote);
+    bars.stepsPerBeat = std::max(1, 16 / midi.meterNote) * grid;
     for (size_t k = 1; k < parts.size(); ++k) {
         std::snprintf(line, sizeof line, "# From bar %s the tempo of %.2f is played at %.2f: patterns ending in -%zu step %lld.\n",
                       bars.barBeat(parts[k].step).c_str(), parts[k].asked,
                       tempoOfStep(static_cast<double>(parts[k].stepTicks)), k + 1,
-                      static_cast<long long>(parts[k].stepTicks));
+                      static_cast<long long>(parts[k].stepTicks / grid));
         text += line;
     }
     if (midi.meterChanges) {
@@ -358,7 +401,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
                       "%d meter change(s) after the start are not kept (the first, to %d/%d, at bar %s): bars are "
                       "counted in %d/%d throughout, and every note keeps its time",
                       midi.meterChanges, midi.changedMeterBeats, midi.changedMeterNote,
-                      bars.barBeat(nearestStep(midi, midi.firstMeterChange)).c_str(),
+                      bars.barBeat(nearestStep(midi, midi.firstMeterChange, grid)).c_str(),
                       midi.meterBeats, midi.meterNote);
         report.warnings.push_back(line);
     }
@@ -428,7 +471,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
                                         (k == 0 ? "" : "-" + std::to_string(k + 1));
             std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel %d\n", pattern.c_str(), lanes[l].channel + 1);
             text += line;
-            if (k > 0) text += "  step " + std::to_string(parts[k].stepTicks) + "\n";
+            if (k > 0 || grid > 1) text += "  step " + std::to_string(parts[k].stepTicks / grid) + "\n";
             const int64_t lead = (first == stop ? until : first->first) - from;
             if (lead > 0) text += "  load " + std::string(current) + " ~" + std::to_string(lead) + "\n";
             for (auto it = first; it != stop; ++it) {

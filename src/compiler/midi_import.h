@@ -1,6 +1,7 @@
 #pragma once
 // Reads Standard MIDI Files (formats 0 and 1) and writes them as song source:
-// notes quantised to sixteenth steps, each channel's polyphony fanned out to
+// notes quantised to sixteenth steps (or to a finer grid of whole note ticks
+// where that holds every note exactly), each channel's polyphony fanned out to
 // free lanes, the tempo and its changes mapped to the nearest exact tempos
 // (a change starts new patterns with their own step), programs mapped to
 // library instruments, drum channel 10 to the library's drums.
@@ -31,6 +32,10 @@ struct MidiFile {
     int64_t firstMeterChange = -1;  // its tick
     int changedMeterBeats = 0, changedMeterNote = 0;
 };
+
+// The General MIDI program that imports as the library instrument whose name
+// `name` holds ("warm-bass" as a bass); 0 when it holds none.
+int programOfInstrument(const std::string& name);
 
 // False, with a message naming the fault and its byte offset, for a file that
 // is not a usable Standard MIDI File.

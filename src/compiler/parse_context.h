@@ -92,6 +92,9 @@ size_t parseSongStep(ParseContext& cx, const Lines& lines, size_t i);
 // step TICKS...: a cycle of step lengths, for the song or a pattern.
 void stepCycle(ParseContext& cx, const SourceLine& line, std::vector<int64_t>& cycle);
 size_t parseTempo(ParseContext& cx, const Lines& lines, size_t i);
+// swing PERCENT: turns a cycle of one step into a long and a short step.
+void swingCycle(ParseContext& cx, const SourceLine& line, std::vector<int64_t>& cycle);
+size_t parseSongSwing(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseMeter(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseSongVelocity(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseExponents(ParseContext& cx, const Lines& lines, size_t i);
@@ -113,6 +116,7 @@ size_t parseMaster(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseAutomation(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseVocoder(ParseContext& cx, const Lines& lines, size_t open);
 
+size_t parseTitle(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseMessage(ParseContext& cx, const Lines& lines, size_t open);
 size_t parseGlyph(ParseContext& cx, const Lines& lines, size_t i);
 size_t parseGlyphLine(ParseContext& cx, const Lines& lines, size_t i);

@@ -53,9 +53,45 @@ const struct {
     size_t (*read)(ParseContext&, const SourceLine&, size_t, const Token&, EventDef&, std::vector<EventDef>&);
 } kEventsWithArgument[] = {{"set", "set PARAMETER VALUE", setEvent}, {"load", "load INSTRUMENT", loadEvent}};
 
+// Chord tones, lowest first, turned `times` times: the lowest goes up an octave.
+void invert(std::vector<int64_t>& notes, int64_t times) {
+    for (int64_t i = 0; i < times; ++i) {
+        notes.push_back(notes.front() + 12);
+        notes.erase(notes.begin());
+    }
+}
+
+// What may follow a chord symbol after '/': an inversion (1 to 3: Cmaj7/1
+// starts on E) or a bass note's name (Am/E, C/D). A bass that is a chord tone
+// inverts the chord until it is the lowest; any other is added below the root.
+bool applySlash(const std::string& slash, std::vector<int64_t>& notes) {
+    if (slash.size() == 1 && slash[0] >= '1' && slash[0] <= '3') {
+        if (static_cast<size_t>(slash[0] - '0') >= notes.size()) return false;
+        invert(notes, slash[0] - '0');
+        return true;
+    }
+    const bool accidental = slash.size() == 2 && (slash[1] == '#' || slash[1] == 'b');
+    if (slash.empty() || slash[0] < 'A' || slash[0] > 'G' || (slash.size() != 1 && !accidental)) return false;
+    const int64_t bass = parseNote(accidental ? slash + "4" : slash + "-4");
+    if (bass < 0) return false;
+    const auto sameClass = [](int64_t a, int64_t b) { return ((a - b) % 12 + 12) % 12 == 0; };
+    for (size_t turn = 0; turn < notes.size(); ++turn) {
+        if (sameClass(notes.front(), bass)) return true;
+        invert(notes, 1);
+    }
+    for (int64_t& n : notes) n -= 12;  // a full turn: root position again, an octave up
+    int64_t below = notes.front() - 1;
+    while (!sameClass(below, bass)) --below;
+    notes.insert(notes.begin(), below);
+    return true;
+}
+
 // A chord symbol: a root (C, F#, Bb), a kind, and an octave for the root
-// ("-3"; 4 when none is given): Cm7, F#dim, Bbmaj7-3.
-bool parseChord(const std::string& text, std::vector<int64_t>& notes) {
+// ("-3"; 4 when none is given): Cm7, F#dim, Bbmaj7-3; then an inversion or a
+// bass note after '/': Cmaj7/1, Am/E, Am-3/E.
+bool parseChord(const std::string& fullText, std::vector<int64_t>& notes) {
+    const size_t slashAt = fullText.find('/');
+    const std::string text = fullText.substr(0, slashAt);
     static const struct {
         const char* kind;
         std::vector<int> intervals;
@@ -77,7 +113,7 @@ bool parseChord(const std::string& text, std::vector<int64_t>& notes) {
         if (kind != k.kind) continue;
         notes.clear();
         for (int i : k.intervals) notes.push_back(base + i);
-        return true;
+        return slashAt == std::string::npos || applySlash(fullText.substr(slashAt + 1), notes);
     }
     return false;
 }
@@ -157,6 +193,11 @@ bool patternSetting(ParseContext& cx, const SourceLine& line, PatternDef& def) {
     const std::string& word = line.tokens[0].text;
     if (word == "step") {
         stepCycle(cx, line, def.steps);
+        return true;
+    }
+    if (word == "swing") {
+        if (def.steps.empty()) def.steps = cx.out.time.cycle;
+        swingCycle(cx, line, def.steps);
         return true;
     }
     if (word == "velocity") {

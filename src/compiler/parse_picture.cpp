@@ -1,6 +1,25 @@
 // The picture's statements: the message text, the glyphs and the glyph line.
 #include "compiler/parse_context.h"
 #include "compiler/stroke_names.h"
+#include "song/song_title.h"
+
+size_t parseTitle(ParseContext& cx, const Lines& lines, size_t i) {
+    const SourceLine& line = lines[i];
+    if (!cx.needTokens(line, 2, "title \"TEXT\"")) return i + 1;
+    cx.extraTokens(line, 2);
+    const Token& t = line.tokens[1];
+    cx.onlyOnce(cx.out.hasTitle, cx.at(line), "the title");
+    cx.out.titlePos = cx.at(line, t);
+    const std::string problem = titleProblem(t.text);
+    if (!t.quoted) {
+        cx.error(cx.at(line, t), "the title is given in quotes: title \"" + escapeText(t.text, '"') + "\"");
+    } else if (!problem.empty()) {
+        cx.error(cx.at(line, t), problem);
+    } else {
+        cx.out.title = t.text;
+    }
+    return i + 1;
+}
 
 size_t parseMessage(ParseContext& cx, const Lines& lines, size_t open) {
     size_t close = cx.blockEnd(lines, open, "message block");

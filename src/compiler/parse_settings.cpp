@@ -61,6 +61,12 @@ size_t parseSongStep(ParseContext& cx, const Lines& lines, size_t i) {
     return i + 1;
 }
 
+size_t parseSongSwing(ParseContext& cx, const Lines& lines, size_t i) {
+    gridChange(cx, lines[i]);
+    swingCycle(cx, lines[i], cx.out.time.cycle);
+    return i + 1;
+}
+
 size_t parseTempo(ParseContext& cx, const Lines& lines, size_t i) {
     const SourceLine& line = lines[i];
     songStepGiven(cx, line);

@@ -409,11 +409,17 @@ struct Compiler {
             checkMeasured(uses[i], bytesOf(uses[i]), exponents, requests[i], master, diags);
     }
 
+    // The title follows the message's end code; a song without a message
+    // block shows its title in the picture when the title is plain ASCII.
     void message() {
+        const bool titleShown = !song.hasMessage && std::all_of(song.title.begin(), song.title.end(), [](char c) {
+            return c > 0 && c < 0x7F;
+        });
         BitWriter w;
-        for (char c : song.message) w.write(static_cast<uint8_t>(c), 7);
-        w.write(0, 7);
+        for (char c : titleShown ? song.title : song.message) w.write(static_cast<uint8_t>(c), kMessageCodeBits);
+        w.write(kMessageEndCode, kMessageCodeBits);
         out.bytes[kMSGT] = w.bytes();
+        out.bytes[kMSGT].insert(out.bytes[kMSGT].end(), song.title.begin(), song.title.end());
     }
 
     void run() {

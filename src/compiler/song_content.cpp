@@ -1,6 +1,8 @@
 #include "compiler/song_content.h"
 #include "song/format.h"
 
+#include "song/song_title.h"
+
 #include <algorithm>
 
 namespace {
@@ -127,6 +129,7 @@ SongContent decodeSong(const SongView& song) {
     c.segments[0] = segmentWords(song.section[kSEGA]);
     c.segments[1] = segmentWords(song.section[kSEGB]);
     c.message = codesUntil(song.section[kMSGT], 7, 0);
+    c.title = songTitle(song);
     c.glyphLine = codesUntil(song.section[kGLYC], 6, 63);
     c.paramExponents = bytesOf(song, kPEXP);
     c.presets = bytesOf(song, kPRST);

@@ -4,6 +4,7 @@
 // writes source from it; two images play alike when their contents, with
 // each track's patterns laid end to end, are equal.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "song/song_view.h"
@@ -41,6 +42,7 @@ struct SongContent {
     std::vector<ContentKeyframe> keyframes[16];
     std::vector<uint16_t> segments[2];         // words without the terminator
     std::vector<uint8_t> message;              // codes before the 0
+    std::string title;                         // empty: none
     std::vector<uint8_t> glyphLine;            // codes before the 63
     std::vector<uint8_t> paramExponents, presets, vocoderExponents, vocoderA, vocoderB, reverbPrimes, glyphTable;
     SectionId order[kSectionCount];

@@ -23,8 +23,10 @@ struct Statement {
 };
 const Statement kStatements[] = {
     {"include", parseInclude},
+    {"title", parseTitle},
     {"step", parseSongStep},
     {"tempo", parseTempo},
+    {"swing", parseSongSwing},
     {"meter", parseMeter},
     {"velocity", parseSongVelocity},
     {"instrument", parseInstrument},

@@ -153,6 +153,9 @@ struct SongSource {
     BandDef bands[16];
     bool hasSegments[2] = {false, false};
     std::vector<SegmentDef> segments[2];
+    bool hasTitle = false;
+    std::string title;
+    SourcePos titlePos;
     bool hasMessage = false;
     std::string message;
     SourcePos messagePos;

@@ -11,6 +11,12 @@
 // and the loaded presets of `to` are its own.
 void copyEngine(Engine& to, const Engine& from);
 
+// Points the delay lines, automation rows and loaded presets of an engine
+// whose bytes were copied from one that stood at `origin` (in this process
+// or another) into the engine itself. False when a delay line or a preset
+// row does not lie where an engine's can (bytes that were never an engine's).
+bool adoptEngineBytes(Engine& engine, uintptr_t origin);
+
 // Moves an engine that has rendered the first `frames` frames of its song onto
 // `song`, which sounds the same as the old one for at least those frames
 // (firstDifference): the sequencer is set up on `song` and walked to the same

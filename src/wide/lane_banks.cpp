@@ -1,5 +1,7 @@
 #include "wide/lane_banks.h"
 
+#include <cstring>
+
 namespace {
 
 // Record r's Quad q is lanes 4r to 4r + 3 of row q.
@@ -65,4 +67,17 @@ void scatterReverb(const ReverbBank& bank, Reverb& reverb) {
             reverb.units[u].lowpassSmoother.value[k] = bank.lowpass[4 * u + k];
         }
     }
+}
+
+void takeMutes(const SendMutes& mutes, ChannelBank& channels, BandBank& bands) {
+    uint32_t channelBits[kRowFloats] = {};
+    uint32_t bandBits[kRowFloats] = {};
+    if (mutes.anyMuted != 0) {
+        for (uint32_t lane = 0; lane < kChannelLanes; ++lane) {
+            channelBits[lane] = static_cast<uint32_t>(mutes.lanes[lane / 4][lane % 4]);
+        }
+        for (uint32_t lane = 0; lane < kBandLanes; ++lane) bandBits[lane] = mutes.buses[lane / 16];
+    }
+    std::memcpy(channels.muted, channelBits, sizeof channelBits);
+    std::memcpy(bands.muted, bandBits, sizeof bandBits);
 }

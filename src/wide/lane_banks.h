@@ -44,6 +44,9 @@ enum ChannelSeriesRow : uint32_t {
 
 struct alignas(64) ChannelBank {
     float rows[kChannelBankRows][kRowFloats];
+    // All bits set in the lanes whose sends are muted: their voice is
+    // masked to 0 before the sends, as the four-wide path does it.
+    alignas(64) float muted[kRowFloats];
     // Each channel's send levels in the layout of the wide path's send sums.
     Quad sendLevels[kChannelCount][kMaxSumQuads];
     // False until the series rows hold results: the first sample after the
@@ -60,6 +63,8 @@ struct alignas(64) ChannelBank {
 
 struct alignas(64) BandBank {
     float rows[kBandRows][kRowFloats];
+    // All bits set in the lanes of a muted bus (see ChannelBank::muted).
+    alignas(64) float muted[kRowFloats];
     // Each bus's send levels (those of the tone channel) in the layout of the send sums.
     Quad sendLevels[2][kMaxSumQuads];
 };
@@ -96,6 +101,8 @@ void scatterChannels(const ChannelBank& bank, ChannelRecord* channels);
 void gatherBands(const VocoderBus* buses, BandBank& bank);
 void scatterBands(const BandBank& bank, VocoderBus* buses);
 void gatherReverb(const Reverb& reverb, ReverbBank& bank);
+// The mute masks of both banks; none when nothing is muted.
+void takeMutes(const SendMutes& mutes, ChannelBank& channels, BandBank& bands);
 void scatterReverb(const ReverbBank& bank, Reverb& reverb);
 
 // A wide path: fillBuffer's loop (renderFramesWide) compiled for its

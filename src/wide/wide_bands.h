@@ -31,7 +31,9 @@ template <class Isa, class V>
     V& gain = r.at<V>(BAND(gain));
     gain = gain + r.at<V>(BAND(gainSlope));
     const MaskOf<V> excited = power > 0.0f;
-    const V out = maskAnd((gain / Isa::vsqrt(power)) * band, excited);
+    // A muted bus goes on resonating; only its sends are left out.
+    const V out = maskAndNot(maskAnd((gain / Isa::vsqrt(power)) * band, excited),
+                             *reinterpret_cast<const V*>(&bank.muted[lane]));
     const V right = rightPan * out;
     const V left = leftPan * out;
     // A run lies within one bus: its groups share the bus's levels.

@@ -88,9 +88,11 @@ template <class Isa, class V>
     const V resonated = renderFilter<Isa>(r, CH(filters[0]), mix);
     renderFilter<Isa>(r, CH(filters[1]), mix);
 
-    const V voice = (r.at<V>(CH(filters[0].output)) * r.at<V>(CH(envelopes[0].level)) +
-                     r.at<V>(CH(filters[1].output)) * r.at<V>(CH(envelopes[1].level))) *
-                    r.at<V>(CH(velocityGain));
+    // A muted lane's voice is 0 in its sends (all clear: nothing changes).
+    const V voice = maskAndNot((r.at<V>(CH(filters[0].output)) * r.at<V>(CH(envelopes[0].level)) +
+                                r.at<V>(CH(filters[1].output)) * r.at<V>(CH(envelopes[1].level))) *
+                                   r.at<V>(CH(velocityGain)),
+                               *reinterpret_cast<const V*>(&bank.muted[lane]));
     const V pan = r.at<V>(CH(pan));
     const V right = (1.0f - pan) * voice;
     const V left = (1.0f + pan) * voice;

@@ -22,9 +22,7 @@ const WideKernels* wideKernelsFor(SimdPath path) {
 }
 
 bool renderFramesWide(Engine& engine, uint32_t* buffer, uint32_t frames, void (*runScheduler)(Engine&)) {
-    // The wide kernels add every lane; a render with muted lanes or buses
-    // takes the four-wide path, which leaves them out.
-    if (engine.wideKernels == nullptr || engine.synth.mutes.anyMuted != 0) return false;
+    if (engine.wideKernels == nullptr) return false;
     engine.wideKernels->renderFrames(engine, buffer, frames, runScheduler);
     return true;
 }

@@ -62,6 +62,7 @@ void renderFramesOn(Engine& engine, uint32_t* buffer, uint32_t frames, void (*ru
     banks.channels.seriesPlanned = false;
     gatherAll<typename Path::Isa>(engine, banks);
     gatherReverb(engine.effects.reverb, banks.reverb);
+    takeMutes(synth.mutes, banks.channels, banks.bands);
     bool begun = false;  // this sample of the channels was begun with the one before
     for (uint32_t i = 0; i < frames; ++i) {
         // The scheduler's events read and write the records.

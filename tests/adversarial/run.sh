@@ -125,6 +125,9 @@ sed 's/$/\r/' lf.txt > crlf.txt
 printf 'pattern p\n  C-4 128\nend\ntrack 0 0 p\n' > loud.txt
 printf 'pattern p\n  C-4 33554687\nend\ntrack 0 0 p\n' > louder.txt
 printf '\x1b]0;pwned\x07\n' > ctl.txt
+# An instrument that blows up to noise at full scale, meant: compiled, but never sent to the speakers.
+printf 'instrument x like library:lead\n  filter0.cutoff 1000\n  allow clipping\nend\npattern p\n  load x C-3 ~16\nend\ntrack 1 0 p\n' > noise.txt
+"$T" compile noise.txt -o noise.sgim >/dev/null 2>&1
 
 # ---- fixtures of the newer commands (import, audition, speak, names) --------
 # A MIDI file of one note; one whose header gives 0 ticks a quarter note.
@@ -157,7 +160,9 @@ row "render into a missing folder"   1 "No such file or directory" 5 20000 "$T r
 row "render into a read-only folder" 1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T render --seconds 1 -o rodir/out.wav" "$(no_temp rodir)"
 row "render over its input"          1 "input of this command"   5 20000 "cp song.sgim image; $T render image --seconds 1 -o image" "cmp -s image song.sgim"
 row "render -o - into a closed pipe" 1 ""                        10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
-row "info --json into a closed pipe" 1 ""                        10 20000 "$T info --json | head -c 1; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
+# A pipe whose reader is gone before anything is written: info's few
+# kilobytes would fit in a live pipe's buffer and never see it close.
+row "info --json into a closed pipe" 1 ""                        10 20000 "python3 -c 'import os, subprocess, sys; r, w = os.pipe(); os.close(r); sys.exit(subprocess.call(sys.argv[1:], stdout=w))' $T info --json" "[ ! -s err.txt ]"
 row "export past a planted .part"    0 ""                        5 20000 "$T export -o out.sgim" "[ \"\$(cat victim)\" = 'not a song' ] && cmp -s out.sgim song.sgim"
 row "compile over its source"        1 "input of this command"   5 20000 "$T compile self -o self" "cmp -s self tiny.txt"
 row "compile over an included file"  1 "input of this command"   5 20000 "cp tiny.txt part; echo 'include \"part\"' > inc.txt; $T compile inc.txt -o part" "cmp -s part tiny.txt"
@@ -264,6 +269,8 @@ row "a million unused patterns"      0 "more warning(s) not shown" 120 2000000 "
 row "CR line ends"                   0 ""                        5 20000 "$T compile cr.txt -o cr.sgim && $T compile lf.txt -o lf.sgim && cmp cr.sgim lf.sgim"
 row "CR LF line ends"                0 ""                        5 20000 "$T compile crlf.txt -o crlf.sgim && cmp crlf.sgim lf.sgim"
 row "velocity 128"                   0 "above 127"               5 20000 "$T compile loud.txt -o loud.sgim"
+row "play an image of full-scale noise" 2 "would play noise at full scale" 10 65536 "$T play noise.sgim"
+row "audition it"                    2 "would play noise at full scale" 10 65536 "$T audition inst0 --song noise.sgim -o x.wav" "[ ! -e x.wav ]"
 row "velocity past the format"       2 "out of range"            5 20000 "$T compile louder.txt -o louder.sgim"
 row "control bytes in an error"      2 '\x1b]0;pwned\x07'        5 20000 "$T compile ctl.txt -o x.sgim" "! grep -q \$'\\x1b' err.txt"
 terminal_rows

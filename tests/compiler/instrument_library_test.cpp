@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "compile_helpers.h"
+#include "compiler/instrument_library.h"
+#include "compiler/note_names.h"
 #include "engine/render_song.h"
 
 namespace {
@@ -101,5 +103,93 @@ TEST(InstrumentLibrary, SettingsThatSilenceOrStickAreNamedWithTheirFix) {
         EXPECT_NE(r.messages().find(std::string("main.txt:2:1: warning: instrument 'x': ") + ""), std::string::npos)
             << r.messages();
         EXPECT_NE(r.messages().find(t.warning), std::string::npos) << t.body << "\n" << r.messages();
+    }
+}
+
+namespace {
+
+// The loudest stretch of one held note and the period it repeats at there.
+struct HeldNote {
+    int peak = 0;
+    double hertz = 0;
+};
+
+// Frames [from, from + length) of the left channel; the period is searched
+// from half to twice the expected one, and the shortest lag that matches
+// nearly as well as the best is taken, so a sound an octave up is caught.
+HeldNote heldNote(const std::vector<double>& left, size_t from, size_t length, double expected) {
+    HeldNote h;
+    for (size_t i = from; i < from + length; ++i) h.peak = std::max(h.peak, static_cast<int>(std::abs(left[i])));
+    constexpr size_t kWindow = 8192, kBlock = 2048;
+    size_t loudest = from;
+    double loudestEnergy = -1;
+    for (size_t at = from; at + kWindow + 2 * 44100 / 30 < from + length; at += kBlock) {
+        double energy = 0;
+        for (size_t i = at; i < at + kBlock; ++i) energy += left[i] * left[i];
+        if (energy > loudestEnergy) loudestEnergy = energy, loudest = at;
+    }
+    const size_t shortest = static_cast<size_t>(44100 / expected / 2), longest = static_cast<size_t>(44100 / expected * 2);
+    std::vector<double> scores(longest + 1, 0);
+    double best = 0;
+    for (size_t lag = shortest; lag <= longest; ++lag) {
+        double dot = 0, energy = 0, own = 0;
+        for (size_t i = loudest; i < loudest + kWindow; ++i) {
+            dot += left[i] * left[i + lag];
+            energy += left[i + lag] * left[i + lag];
+            own += left[i] * left[i];
+        }
+        scores[lag] = energy > 0 && own > 0 ? dot / std::sqrt(energy * own) : 0;
+        best = std::max(best, scores[lag]);
+    }
+    for (size_t lag = shortest; lag <= longest; ++lag) {
+        if (scores[lag] < 0.9 * best) continue;
+        // The top of the peak this lag climbs.
+        while (lag < longest && scores[lag + 1] > scores[lag]) ++lag;
+        h.hertz = 44100.0 / static_cast<double>(lag);
+        break;
+    }
+    return h;
+}
+
+}  // namespace
+
+// Every library instrument, at the lowest and the highest note of its range
+// and at full velocity with the master at 1: it sounds (peak above -40 dBFS),
+// does not clip, and a pitched one sounds at the note it plays. The compiler's
+// own measurement finds nothing to warn about.
+TEST(InstrumentLibrary, EveryInstrumentIsMeasuredAcrossItsRange) {
+    constexpr int kSilent = 328;  // -40 dBFS
+    constexpr int64_t kHeldSteps = 12, kRestSteps = 12;
+    const std::vector<LibraryEntry> library = libraryEntries();
+    EXPECT_GE(library.size(), 32u);
+    for (const LibraryEntry& e : library) {
+        SCOPED_TRACE(e.name);
+        EXPECT_FALSE(e.description.empty());
+        EXPECT_FALSE(e.tags.empty());
+        ASSERT_GE(e.low, 0);
+        ASSERT_GE(e.high, e.low);
+        const int notes[2] = {e.low, e.high};
+        std::string pattern = "pattern p\n  load x\n";
+        for (int note : notes)
+            pattern += "  " + formatNote(note) + " 127 ~" + std::to_string(kHeldSteps) + "\n  off ~" +
+                       std::to_string(kRestSteps) + "\n";
+        const CompileResult r = compileText("tempo 120\ninstrument x like library:" + e.name + "\nend\n" + pattern +
+                                            "end\ntrack 1 0 p\nmaster\n  at 0 level 1\nend\n");
+        ASSERT_TRUE(r.ok) << r.messages();
+        EXPECT_TRUE(r.diags.list.empty()) << r.messages();
+        const size_t noteFrames = kHeldSteps * 4 * kNoteTick, stride = (kHeldSteps + kRestSteps) * 4 * kNoteTick;
+        std::vector<double> left;
+        renderSong(r.tables.view(), [&](const uint32_t* frames, uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i) left.push_back(static_cast<int16_t>(frames[i] & 0xFFFF));
+            return left.size() < stride + noteFrames;
+        });
+        ASSERT_GE(left.size(), stride + noteFrames);
+        for (int n = 0; n < 2; ++n) {
+            const double expected = 440.0 * std::pow(2.0, (notes[n] - 69) / 12.0);
+            const HeldNote h = heldNote(left, n * stride, noteFrames, expected);
+            EXPECT_GT(h.peak, kSilent) << formatNote(notes[n]);
+            EXPECT_LT(h.peak, 32767) << formatNote(notes[n]);
+            if (e.pitched) EXPECT_NEAR(h.hertz, expected, expected * 0.03) << formatNote(notes[n]);
+        }
     }
 }

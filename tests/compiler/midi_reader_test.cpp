@@ -164,3 +164,22 @@ TEST(MidiReader, EveryVelocityFromOneTo127IsPlayedAsTheFileGivesIt) {
             if (e.command == 0) played.push_back(static_cast<int>(e.velocity));
     EXPECT_EQ(played, std::vector<int>(std::begin(velocities), std::end(velocities))) << text;
 }
+
+TEST(MidiImport, TheDrumChannelTakesTheLibrarysDrums) {
+    MidiFile midi;
+    midi.division = 4;  // a tick is a sixteenth
+    const struct {
+        int key;
+        const char* drum;
+    } kit[] = {{36, "kick"}, {37, "rim"}, {38, "snare"}, {39, "clap"}, {42, "hat"},
+               {45, "tom"},  {46, "open-hat"}, {49, "cymbal"}};
+    int64_t at = 0;
+    for (const auto& k : kit) midi.notes.push_back({at, at + 1, 9, k.key, 100}), at += 2;
+    ImportReport report;
+    const std::string source = importMidi(midi, "kit.mid", report);
+    for (const auto& k : kit)
+        EXPECT_NE(source.find(std::string("instrument ") + k.drum + " like library:" + k.drum), std::string::npos)
+            << k.key << "\n" << source;
+    const CompileResult r = compileText(source);
+    EXPECT_TRUE(r.ok) << r.messages() << source;
+}

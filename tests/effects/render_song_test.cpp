@@ -12,7 +12,7 @@ namespace {
 // The raw frames of the built-in song's whole render. It changes whenever
 // the song or the engine's arithmetic changes; on purpose only. Regenerate:
 //   build/songtool render --raw -o - | sha256sum
-const char kBuiltInSongRenderSha256[] = "6e2d6cb97286db956e20ed2f3773bf803fbcfae706944656b602f38bff51bc70";
+const char kBuiltInSongRenderSha256[] = "73a2657ea717e6cbd9273224b286a82a4d06d3f75452e4605a5a2d01e8d88c99";
 
 // A song whose only activity is a hold of `ticks` automation ticks on bus A:
 // it ends at sample ticks × 1,102.

@@ -83,31 +83,69 @@ TEST(SimdPaths, EveryPathRendersRandomSongsAsTheSse2PathDoes) {
     }
 }
 
-// The first buffers of the built-in song with half the lanes and bus A muted.
-std::string mutedDigest(SimdPath path, bool muted) {
+// The digest of the first buffers of a song with some sources muted, and of
+// the echo's line after them (the mutes reach the effects even where the
+// master level is 0).
+std::string mutedDigest(SimdPath path, const SongView& song, const SendMutes& mutes, int buffers) {
     ForcedPath forced(simdPathName(path));
     const auto engine = std::make_unique<Engine>();
-    startEngine(*engine, embeddedSong());
-    if (muted) {
-        SendMutes& mutes = engine->synth.mutes;
-        mutes.anyMuted = 0xFFFFFFFFu;
-        for (uint32_t k = 0; k < 3; ++k) mutes.lanes[k] = QuadBits{-1, -1, -1, -1};
-        mutes.lanes[4] = QuadBits{-1, 0, -1, 0};
-        mutes.buses[0] = 0xFFFFFFFFu;
-    }
+    startEngine(*engine, song);
+    engine->synth.mutes = mutes;
     Sha256 digest;
     std::vector<uint32_t> frames(kBufferFrames);
-    for (int i = 0; i < 24 && fillBuffer(*engine, frames.data(), kBufferBytes) != 0; ++i)
+    for (int i = 0; i < buffers && fillBuffer(*engine, frames.data(), kBufferBytes) != 0; ++i)
         digest.add(frames.data(), kBufferBytes);
+    digest.add(engine->effects.echo.storage, sizeof engine->effects.echo.storage);
     return digest.hex();
+}
+
+SendMutes mutesOf(std::initializer_list<int> lanes, bool busA, bool busB) {
+    SendMutes mutes{};
+    for (int lane : lanes) mutes.lanes[lane / 4][lane % 4] = -1;
+    mutes.buses[0] = busA ? 0xFFFFFFFFu : 0;
+    mutes.buses[1] = busB ? 0xFFFFFFFFu : 0;
+    mutes.anyMuted = 0xFFFFFFFFu;
+    return mutes;
 }
 
 TEST(SimdPaths, MutedLanesAndBusesStayOutOnEveryPath) {
     const std::vector<SimdPath> paths = widePaths();
     if (paths.empty()) GTEST_SKIP() << "this build or processor has the SSE2 path only";
-    const std::string reference = mutedDigest(SimdPath::sse2, true);
-    ASSERT_NE(reference, mutedDigest(SimdPath::sse2, false)) << "the mutes must change the frames";
-    for (SimdPath path : paths) EXPECT_EQ(mutedDigest(path, true), reference) << simdPathName(path);
+    std::vector<int> allButOne;
+    for (int lane = 0; lane < 24; ++lane)
+        if (lane != 10) allButOne.push_back(lane);
+    SendMutes solo = mutesOf({}, true, true);
+    for (int lane : allButOne) solo.lanes[lane / 4][lane % 4] = -1;
+    // Bus B first sounds after 15 s.
+    const struct {
+        SendMutes mutes;
+        int buffers;
+    } cases[] = {
+        {mutesOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 18}, true, false), 24},  // channels 0-2, half of 4, bus A
+        {mutesOf({8, 9, 10, 11, 20, 21, 22, 23}, false, true), 90},  // channels 2 and 5 (the master level's), bus B
+        {solo, 24},                                                  // one lane alone
+        {mutesOf({}, false, false), 24},                             // the flag alone: nothing left out
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const std::string reference = mutedDigest(SimdPath::sse2, embeddedSong(), cases[c].mutes, cases[c].buffers);
+        if (c + 1 < std::size(cases)) {
+            EXPECT_NE(reference, mutedDigest(SimdPath::sse2, embeddedSong(), SendMutes{}, cases[c].buffers))
+                << "case " << c << ": the mutes must change the frames";
+        }
+        for (SimdPath path : paths) {
+            EXPECT_EQ(mutedDigest(path, embeddedSong(), cases[c].mutes, cases[c].buffers), reference)
+                << "case " << c << ", " << simdPathName(path);
+        }
+    }
+    std::mt19937 rng(31);
+    for (int i = 0; i < 6; ++i) {
+        const SongTables tables = randomSong(rng);
+        SendMutes mutes = mutesOf({}, rng() % 2 == 0, rng() % 2 == 0);
+        for (int lane = 0; lane < 24; ++lane) mutes.lanes[lane / 4][lane % 4] = rng() % 2 == 0 ? -1 : 0;
+        const std::string reference = mutedDigest(SimdPath::sse2, tables.view(), mutes, 8);
+        for (SimdPath path : paths)
+            EXPECT_EQ(mutedDigest(path, tables.view(), mutes, 8), reference) << "song " << i << ", " << simdPathName(path);
+    }
 }
 
 TEST(SimdPaths, TheVariableForcesAnAvailablePathAndOtherwiseTheWidestIsTaken) {

@@ -142,6 +142,20 @@ TEST(SongtoolMistakes, SourceWhereAnImageBelongsAndAMissingOutputAreNamed) {
     EXPECT_NE(noOutput.err.find("songtool compile: missing -o SONG.sgim"), std::string::npos) << noOutput.err;
 }
 
+TEST(InfoCommand, TellsTheTitleOfSourceAndImage) {
+    const std::string source = tempFile("titled.txt"), image = tempFile("titled.sgim");
+    std::ofstream(source) << "title \"Night Drive\"\ninstrument a\n  osc0.gain 0.5\nend\n"
+                             "pattern one\n  load a C-4 ~12\nend\ntrack 1 0 one\nmaster\n  at 0 level 2\nend\n";
+    ASSERT_EQ(songtool("compile " + source + " -o " + image).status, 0);
+    for (const std::string& song : {source, image}) {
+        const Outcome text = songtool("info " + song);
+        EXPECT_NE(text.out.find("\ntitle: Night Drive\n"), std::string::npos) << text.out;
+        const Outcome json = songtool("info --json " + song);
+        EXPECT_NE(json.out.find("\"title\": \"Night Drive\","), std::string::npos) << json.out;
+    }
+    EXPECT_EQ(songtool("info").out.find("title:"), std::string::npos);
+}
+
 TEST(InfoCommand, SourceSpeaksBarsAndBeats) {
     // Three beats a bar, a bar of intro and two of verse, twice.
     const std::string source = tempFile("bars.txt");
@@ -152,6 +166,7 @@ TEST(InfoCommand, SourceSpeaksBarsAndBeats) {
     const Outcome run = songtool("info " + source);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("meter 3/4, steps of 4 ticks"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("tempo 120.011 quarter notes a minute, as played"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("song ends at bar:beat 6:1 (sample 330,720, 7.50 s)"), std::string::npos) << run.out;
     for (const char* row : {"intro                       1:1            0       0.00",
                             "verse                       2:1       66,144       1.50",

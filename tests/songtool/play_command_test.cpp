@@ -2,6 +2,7 @@
 // file, or at a pipe the test reads at its own pace.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,31 @@ TEST_F(SongtoolPlay, PlaysExactlyWhatRenderWritesForTheSameOptions) {
         EXPECT_EQ(run.exitCode, 0) << what;
         EXPECT_EQ(run.output, "") << "no status line when the output is not a terminal";
         expectPlayed(readFile(capture), rendered(args), what);
+    }
+}
+
+TEST_F(SongtoolPlay, FromStartsAtASnapshotKeptByAnEarlierRunWithTheSameFrames) {
+    const std::vector<std::string> args = {"play", "--from", "20s", "--to", "21s", "--mute", "3"};
+    const std::string expected = rendered({"--from", "20s", "--to", "21s", "--mute", "3"});
+    const std::string cache = "XDG_CACHE_HOME=" + file("cache");
+    const fs::path folder = dir_ / "cache" / "songtool";
+    const std::string capture = file("capture.raw");
+    // The first run keeps a snapshot, the second starts from it, the third
+    // finds it damaged and runs from the start again.
+    for (const char* run : {"first", "second", "damaged"}) {
+        if (std::string(run) == "damaged") {
+            for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+                std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(100000);
+                f.put('\x55');
+            }
+        }
+        fs::remove(capture);
+        const ProgramRun played = runProgram(kSongtool, args, {sinkInto(capture), cache}, file("play.out"), 300);
+        ASSERT_TRUE(played.exited && played.exitCode == 0) << run;
+        expectPlayed(readFile(capture), expected, run);
+        ASSERT_TRUE(fs::exists(folder)) << run;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << run;
     }
 }
 
@@ -145,6 +171,48 @@ TEST_F(SongtoolPlay, WatchGoesOnWithTheSavedSongFromTheSamePlaceAndSurvivesABrok
     EXPECT_LT(change, 4u * 44100 * 4) << "the new song was heard soon after the edit";
     EXPECT_TRUE(heard.compare(change, before.size() - change, after, change, before.size() - change) == 0)
         << "the new song went on from the same place, and on past the broken edit";
+}
+
+// --loop plays its range again and again: what the device gets is the
+// render of the range, repeated frame for frame, with nothing between.
+TEST_F(SongtoolPlay, LoopRepeatsTheRangeWithoutASeam) {
+    // A section of two bars, arranged after a bar of another.
+    std::ofstream(file("sections.txt")) << readFile(kExample).substr(0, readFile(kExample).find("\ntrack ") + 1)
+                                        << "section intro\n  track 2 0 beat\nend\n"
+                                           "section verse\n  track 2 0 beat x2\nend\narrange intro verse\n"
+                                           "master\n  at 0 level 2\nend\n";
+    struct Case {
+        std::vector<std::string> play;    // after "songtool play"
+        std::vector<std::string> render;  // the range, as render writes it
+    };
+    const std::vector<Case> cases = {
+        {{kExample, "--loop", "2:3", "3:1"}, {kExample, "--from", "2:3", "--to", "3:1"}},
+        {{kExample, "--to", "1.5s", "--loop"}, {kExample, "--to", "1.5s"}},
+        {{file("sections.txt"), "--loop", "verse", "verse"}, {file("sections.txt"), "--from", "bar 2", "--to", "bar 4"}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        const std::string once = rendered(cases[c].render);
+        ASSERT_GT(once.size(), 0u);
+        const std::string pipe = file("loop" + std::to_string(c) + ".pipe");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        // The shell becomes the player, and leaves its number to stop it by.
+        std::string command = "echo $$ >" + file("player.pid") + "; exec " + kSongtool + " play";
+        for (const std::string& word : cases[c].play) command += " " + word;
+        ProgramRun run;
+        std::thread player([&] { run = runProgram("/bin/sh", {"-c", command}, {sinkInto(pipe)}, file("loop.out"), 60); });
+        const int device = open(pipe.c_str(), O_RDONLY);
+        ASSERT_GE(device, 0);
+        const std::string heard = readBytes(device, once.size() * 3 + once.size() / 2);
+        kill(std::stoi(readFile(file("player.pid"))), SIGTERM);
+        close(device);
+        player.join();
+        ASSERT_EQ(heard.size(), once.size() * 3 + once.size() / 2);
+        for (size_t at = 0; at < heard.size(); at += once.size())
+            EXPECT_TRUE(heard.compare(at, std::min(once.size(), heard.size() - at), once, 0,
+                                      std::min(once.size(), heard.size() - at)) == 0)
+                << "pass " << at / once.size() << " differs from the range";
+    }
 }
 
 }  // namespace

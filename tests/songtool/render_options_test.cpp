@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -213,6 +214,37 @@ TEST_F(RenderOptions, CompressedFormatsKeepLengthLevelAndTitle) {
         EXPECT_NEAR(static_cast<double>(d.samples.size()) / 2, 4.0 * format.rate, 2) << format.name;
         EXPECT_NEAR(rmsDb(d.samples), rmsDb(wav.samples), 1.0) << format.name;
         EXPECT_EQ(d.title, "first-tune") << format.name;
+    }
+}
+
+TEST_F(RenderOptions, ASongsOwnTitleTagsTheFile) {
+    std::ofstream(file("titled.txt")) << "title \"Night Drive\"\n" << read(kSong);
+    ASSERT_EQ(songtool("render " + file("titled.txt") + " --seconds 1 -o " + file("titled.flac")).status, 0);
+    EXPECT_EQ(decode(file("titled.flac")).title, "Night Drive");
+}
+
+// songtool library lists at least 32 instruments, one a line with what it is;
+// each, auditioned at A-3 without a song of its own, sounds (peak above
+// -40 dBFS) and does not clip.
+TEST_F(RenderOptions, EveryLibraryInstrumentAuditionsAudiblyWithoutClipping) {
+    ASSERT_EQ(std::system((std::string(BINARY_DIR) + "/songtool library >" + file("library.txt")).c_str()), 0);
+    std::istringstream listing(read(file("library.txt")));
+    std::vector<std::string> names;
+    for (std::string line; std::getline(listing, line);) {
+        const size_t gap = line.find(' ');
+        ASSERT_NE(gap, std::string::npos) << line;
+        EXPECT_NE(line.find_first_not_of(' ', gap), std::string::npos) << "no description: " << line;
+        names.push_back(line.substr(0, gap));
+    }
+    EXPECT_GE(names.size(), 32u);
+    for (const std::string& name : names) {
+        const Outcome run = songtool("audition " + name + " A-3 -o " + file("a.wav"));
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << name << ": " << run.err;
+        int peak = 0;
+        for (short sample : decode(file("a.wav")).samples) peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        EXPECT_GT(peak, 328) << name;  // -40 dBFS
+        EXPECT_LT(peak, 32767) << name;
     }
 }
 

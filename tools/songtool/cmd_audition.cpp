@@ -1,11 +1,13 @@
 // songtool audition: one instrument of a song on a short phrase or on given
 // notes, through the song's effects, on the device or into a file.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "compiler/instrument_library.h"
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
 #include "song/shown_text.h"
@@ -24,7 +26,9 @@ const char kUsage[] =
     "Plays an instrument of a song (default: the built-in song, whose\n"
     "instruments are named as `songtool decompile` shows them) on a short\n"
     "phrase, or on the notes given (C-4, F#3, Bb2), with the song's effects.\n"
-    "INSTRUMENT is a name or a preset number (0 to 14).\n"
+    "INSTRUMENT is a name or a preset number (0 to 14). A library instrument\n"
+    "(songtool library lists them) that the song does not name is played alone\n"
+    "at master level 1, the level the library is measured at.\n"
     "\n"
     "  --song SONG  the song whose instruments and effects to use\n"
     "  --all        every instrument in turn, the names shown as they come\n"
@@ -115,6 +119,21 @@ SongSource auditionSong(const SongSource& song, const std::vector<EventDef>& loa
     return audition;
 }
 
+// The song's effects with one library instrument as its only one, at master
+// level 1.
+SongSource librarySong(const SongSource& song, const std::string& name) {
+    SongSource alone = song;
+    InstrumentDef def;
+    def.name = name;
+    def.like = kLibraryPrefix + name;
+    alone.instruments = {def};
+    MasterEvent unit;
+    unit.level.index = 1;  // send.main
+    unit.level.value = 1.0;
+    alone.master = {unit};
+    return alone;
+}
+
 // Note names from the command line; false after printing the bad one.
 bool readNotes(const std::vector<std::string>& names, std::vector<int64_t>& notes) {
     for (const std::string& name : names) {
@@ -183,16 +202,33 @@ int runAudition(int argc, char** argv) {
             names.push_back("preset " + std::to_string(preset));
         }
     }
+    SongSource source = song->source;
+    if (loads.empty() && !all) {
+        const std::string name = std::string(instrument).rfind(kLibraryPrefix, 0) == 0
+                                     ? std::string(instrument).substr(std::strlen(kLibraryPrefix))
+                                     : instrument;
+        const std::vector<LibraryEntry> library = libraryEntries();
+        if (std::any_of(library.begin(), library.end(), [&](const LibraryEntry& e) { return e.name == name; })) {
+            source = librarySong(song->source, name);
+            EventDef load;
+            load.kind = EventKind::LoadPreset;
+            load.instrument = name;
+            loads.push_back(load);
+            names.push_back("library:" + name);
+        }
+    }
     if (loads.empty()) {
         std::string known;
         for (const InstrumentDef& def : song->source.instruments) known += (known.empty() ? "" : ", ") + def.name;
-        std::fprintf(stderr, "songtool audition: %s has no instrument '%s' (it has: %s)\n",
+        std::fprintf(stderr,
+                     "songtool audition: %s has no instrument '%s' (it has: %s), nor has the library "
+                     "(songtool library lists it)\n",
                      terminalText(song->name).c_str(), terminalText(instrument ? instrument : "").c_str(),
                      known.empty() ? "none" : terminalText(known).c_str());
         return 2;
     }
     std::unique_ptr<PlayableSong> compiled =
-        compilePlayableSong("audition", song->title + " audition", auditionSong(song->source, loads, notes));
+        compilePlayableSong("audition", song->title + " audition", auditionSong(source, loads, notes));
     if (!compiled) return 1;
 
     // Where each instrument starts, so a listener knows what is heard.

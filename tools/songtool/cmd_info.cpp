@@ -1,5 +1,6 @@
 // songtool info: the figures of a song, found by playing its sequencer
 // without audio.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "playable_song.h"
 #include "song/format.h"
 #include "song/shown_text.h"
+#include "song/song_title.h"
 #include "sequencer/song_figures.h"
 #include "song_file.h"
 
@@ -61,6 +63,14 @@ struct SourceTime {
     std::vector<std::pair<std::string, int64_t>> sections;  // name, note tick
 };
 
+// The tempo the song really plays: a quarter note is four steps of whole
+// ticks of kNoteTick samples, so only some tempos are exact.
+double realTempo(const MusicalTime& time) {
+    double ticks = 0;
+    for (int64_t step : time.cycle) ticks += static_cast<double>(step);
+    return tempoOfStep(ticks / static_cast<double>(std::max<size_t>(time.cycle.size(), 1)));
+}
+
 std::string barBeatOf(const SourceTime& t, uint64_t sample) {
     return t.time.barBeat(static_cast<int64_t>(sample / kNoteTick));
 }
@@ -77,6 +87,8 @@ void printMusicalTime(const SourceTime& t, const SongFigures& f) {
                 static_cast<long long>(16 / t.time.stepsPerBeat));
     for (int64_t ticks : t.time.cycle) std::printf(" %lld", static_cast<long long>(ticks));
     std::printf(" ticks\n");
+    std::printf("tempo %.3f quarter notes a minute, as played: a step is whole ticks of %s samples\n",
+                realTempo(t.time), grouped(kNoteTick).c_str());
     std::printf("song ends at bar:beat %s (sample %s, %.2f s)\n", barBeatOf(t, end).c_str(), grouped(end).c_str(),
                 secondsAt(end));
     if (t.sections.empty()) return;
@@ -88,8 +100,10 @@ void printMusicalTime(const SourceTime& t, const SongFigures& f) {
     }
 }
 
-void printText(const std::string& name, const SongFigures& f) {
-    std::printf("song: %s\n\n", terminalText(name).c_str());
+void printText(const std::string& name, const std::string& title, const SongFigures& f) {
+    std::printf("song: %s\n", terminalText(name).c_str());
+    if (!title.empty()) std::printf("title: %s\n", terminalText(title).c_str());
+    std::printf("\n");
     std::printf("%-15s %12s %12s %8s %8s %6s %6s  %s\n", "track", "ends at", "last event", "note-on", "note-off",
                 "param", "preset", "patterns");
     for (uint32_t i = 0; i < kNoteTrackCount; ++i) {
@@ -144,8 +158,10 @@ void printJsonCounts(const TrackFigures& t, bool notes, bool automation) {
     }
 }
 
-void printJson(const std::string& name, const SongFigures& f, const SourceTime& t) {
-    std::printf("{\n  \"song\": %s,\n  \"tracks\": [\n", jsonString(name).c_str());
+void printJson(const std::string& name, const std::string& title, const SongFigures& f, const SourceTime& t) {
+    std::printf("{\n  \"song\": %s,\n", jsonString(name).c_str());
+    if (!title.empty()) std::printf("  \"title\": %s,\n", jsonString(title).c_str());
+    std::printf("  \"tracks\": [\n");
     for (uint32_t i = 0; i < kTrackCount; ++i) {
         const TrackFigures& t = f.tracks[i];
         const bool note = i < kNoteTrackCount;
@@ -172,6 +188,7 @@ void printJson(const std::string& name, const SongFigures& f, const SourceTime& 
     std::printf("  \"seconds\": %.6f,\n", f.seconds);
     std::printf("  \"endNoteTicks\": %llu,\n", static_cast<unsigned long long>(s.endSample / kNoteTick));
     if (t.known) {
+        std::printf("  \"tempo\": %.6f,\n", realTempo(t.time));
         std::printf("  \"endBarBeat\": %s,\n  \"sections\": [", jsonString(barBeatOf(t, s.endSample)).c_str());
         for (size_t i = 0; i < t.sections.size(); ++i) {
             const uint64_t sample = static_cast<uint64_t>(t.sections[i].second) * kNoteTick;
@@ -208,10 +225,11 @@ int runInfo(int argc, char** argv) {
         return 2;
     }
     const SongFigures figures = songFigures(song.view, kFollowedSamples);
+    const std::string title = songTitle(song.view);
     if (json) {
-        printJson(song.name, figures, time);
+        printJson(song.name, title, figures, time);
     } else {
-        printText(song.name, figures);
+        printText(song.name, title, figures);
         if (figures.complete) printMusicalTime(time, figures);
     }
     return 0;

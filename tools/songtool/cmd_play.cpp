@@ -22,7 +22,9 @@
 #include "player/player_context.h"
 #include "song/format.h"
 #include "song/shown_text.h"
+#include "song/song_title.h"
 #include "sequencer/song_figures.h"
+#include "snapshot_files.h"
 #include "snapshot_store.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
@@ -47,9 +49,13 @@ const char kUsage[] =
     "  --watch       recompile when the source or a file it includes is saved and\n"
     "                go on from the same place; a broken edit keeps the old song\n"
     "  --picture     draw the player's picture instead of the status line\n"
+    "  --loop [A B]  play the range (or A to B) again and again without a seam:\n"
+    "                A and B are times as for --from, or names of sections (the\n"
+    "                loop holds the whole section): --loop 9:1 17:1, --loop chorus chorus\n"
     "\n"
     "keys (on a terminal): space pause, left/right a bar back/on (paused too:\n"
-    "play goes on from there), q quit. The status line is cut to the width of\n"
+    "play goes on from there), [ and ] the loop's start and end at the bar\n"
+    "playing, l loop on or off, q quit. The status line is cut to the width of\n"
     "the terminal.\n";
 
 struct Options {
@@ -58,11 +64,13 @@ struct Options {
     ListenOptions listen;
     bool watch = false;
     bool picture = false;
+    bool loop = false;
+    std::string loopFrom, loopTo;  // empty: the whole range
 };
 
 // ---- the keys ----------------------------------------------------------
 
-enum class Key { None, Pause, Quit, Back, On };
+enum class Key { None, Pause, Quit, Back, On, LoopStart, LoopEnd, LoopToggle };
 
 // The key pressed since the last call, from standard input in the terminal's
 // key-by-key mode.
@@ -75,9 +83,14 @@ Key readKey() {
         if (bytes[2] == 'C') return Key::On;
         return Key::None;
     }
-    if (bytes[0] == ' ') return Key::Pause;
-    if (bytes[0] == 'q' || bytes[0] == 'Q') return Key::Quit;
-    return Key::None;
+    switch (bytes[0]) {
+        case ' ': return Key::Pause;
+        case 'q': case 'Q': return Key::Quit;
+        case '[': return Key::LoopStart;
+        case ']': return Key::LoopEnd;
+        case 'l': case 'L': return Key::LoopToggle;
+        default: return Key::None;
+    }
 }
 
 // ---- meters ------------------------------------------------------------
@@ -149,7 +162,7 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
 }
 
 // How often --watch looks at the sources' times, and ALSA's buffer then.
-constexpr std::chrono::milliseconds kWatchPeriod{20};
+constexpr std::chrono::milliseconds kWatchPeriod{10};
 constexpr unsigned kWatchLatencyMicroseconds = 30000;
 
 class Session {
@@ -168,6 +181,9 @@ private:
     void showStatus(bool force);
     void seek(int bars);
     bool nextBuffer();
+    void prepareLoop();
+    void loopBack();
+    void setLoopPoint(Key key);
 
     const Options& options_;
     std::unique_ptr<PlayableSong> song_;
@@ -175,6 +191,16 @@ private:
     InstrumentProbe probe_;
     SendMutes mutes_ = noMutes();
     uint64_t end_ = 0;
+    uint64_t from_ = 0;  // where the range starts: a loop over the whole range goes back there
+    // The loop, when one is on: the frames [start, end) play again and
+    // again. `loopStart_` stands before the buffer that holds its start, so
+    // going back takes a copy of its engine and one buffer, not a run from
+    // the song's start.
+    struct Loop {
+        bool on = false;
+        uint64_t start = 0, end = 0;
+    } loop_;
+    FrameStream loopStart_;
     FrameStream stream_;
     Slot slots_[2];
     size_t oldest_ = 0;  // the slot queued first
@@ -200,7 +226,7 @@ private:
     bool heldPosition_ = false;
     bool status_ = false;
     double engineShare_ = 0;
-    std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
+    std::vector<std::pair<int64_t, int64_t>> sourceTimes_, settlingTimes_;
     // Why the last change of the source did not take over; empty while the
     // song playing is the source as it stands.
     std::string keptBecause_;
@@ -247,16 +273,54 @@ void Session::restartAt(uint64_t frame) {
     nextFrame_ = frame;
 }
 
+// Sets `loopStart_` before the buffer that holds the loop's start, from the
+// nearest snapshot (or the song's start).
+void Session::prepareLoop() {
+    const uint64_t boundary = loop_.start / kBufferFrames * kBufferFrames;
+    if (!snapshots_.restore(loopStart_, boundary, song_->view)) loopStart_.start(song_->view, mutes_);
+    std::vector<uint32_t> passed(kBufferFrames);
+    while (loopStart_.position() < boundary && loopStart_.next(passed.data())) {
+    }
+}
+
+// At the loop's end: the engine as it stood before the loop's first buffer,
+// then that buffer; the next frame is the loop's first.
+void Session::loopBack() {
+    stream_.resume(loopStart_.engine(), loopStart_.buffers(), song_->view, true);
+    bufferHeld_ = false;
+    while (stream_.position() <= loop_.start) {
+        if (!nextBuffer()) break;
+        bufferHeld_ = true;
+    }
+    nextFrame_ = loop_.start;
+}
+
+// [ and ] put the loop's start and end at the bar playing (the end after
+// it); l turns the loop on and off. A loop without points holds the range.
+void Session::setLoopPoint(Key key) {
+    const uint64_t bar = barStart(playing_, song_->clock);
+    if (!loop_.on && loop_.end == 0) loop_ = {false, from_, end_};
+    if (key == Key::LoopStart) loop_.start = bar, loop_.on = true;
+    if (key == Key::LoopEnd) loop_.end = std::min(end_, moveByBars(bar, 1, song_->clock)), loop_.on = true;
+    if (key == Key::LoopToggle) loop_.on = !loop_.on;
+    if (loop_.end <= loop_.start) loop_.end = end_;
+    if (loop_.start >= loop_.end) loop_.start = from_;
+    if (loop_.on) prepareLoop();
+    showStatus(true);
+}
+
 // Fills a free slot with the next stretch of frames; false at the end.
 bool Session::fill(Slot& slot) {
     const auto begin = std::chrono::steady_clock::now();
+    const uint64_t stop = loop_.on ? loop_.end : end_;
+    if (loop_.on && nextFrame_ >= stop) loopBack();
     if (!bufferHeld_ || nextFrame_ >= stream_.position()) {
-        if (stream_.position() >= end_ || !nextBuffer()) return false;
+        if (stream_.position() >= stop || !nextBuffer()) return false;
         bufferHeld_ = true;
     }
     const uint64_t at = stream_.position() - kBufferFrames;
     const uint64_t first = nextFrame_ - at;
-    const uint64_t last = std::min<uint64_t>(kBufferFrames, end_ - at);
+    const uint64_t last = std::min<uint64_t>(kBufferFrames, stop - at);
     if (last <= first) return false;
     const uint32_t take = static_cast<uint32_t>(last - first);
     std::memcpy(slot.frames.data(), scratch_.data() + first, take * 4);
@@ -290,6 +354,11 @@ bool Session::resumeAfterCut() {
     playing_ = at;
     seeking_ = false;
     cutPending_ = false;
+    if (loop_.on) {
+        loop_.end = std::min(loop_.end, end_);
+        if (loop_.start >= loop_.end) loop_.start = 0;
+        prepareLoop();
+    }
     return true;
 }
 
@@ -303,6 +372,11 @@ void Session::checkSources() {
     std::vector<std::pair<int64_t, int64_t>> times;
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
     if (times == sourceTimes_) return;
+    // A save in progress is not compiled: the times must stand still for one period.
+    if (times != settlingTimes_) {
+        settlingTimes_ = times;
+        return;
+    }
     sourceTimes_ = times;
     if (status_) writeToTerminal("\r\x1b[K");
     std::fprintf(stderr, "songtool play: %s changed, compiling\n", terminalText(song_->name).c_str());
@@ -365,15 +439,18 @@ void Session::showStatus(bool force) {
         section = terminalText(sectionAt(playing_, *song_)).substr(0, kLongestName);
         section.resize(nameWidth + 2, ' ');
     }
+    const std::string loop = loop_.on ? " [loop " + barsAndBeats(loop_.start, song_->clock) + "-" +
+                                            barsAndBeats(loop_.end, song_->clock) + "]"
+                                      : "";
     // What matters most comes first, as a narrow terminal cuts the end: an
     // edit that did not take over, then the meters.
     constexpr size_t kLongestReason = 100;
     std::string kept;
     if (!keptBecause_.empty()) kept = "  [old song: " + keptBecause_.substr(0, kLongestReason) + "]";
-    char text[512];
-    std::snprintf(text, sizeof text, "%7s %7.2f s%s%s  %s%s  %s  engine %3.0f%%",
+    char text[640];
+    std::snprintf(text, sizeof text, "%7s %7.2f s%s%s%s  %s%s  %s  engine %3.0f%%",
                   barsAndBeats(playing_, song_->clock).c_str(), static_cast<double>(playing_) / kSampleRate,
-                  paused_ ? " [paused]" : "", kept.c_str(), section.c_str(),
+                  paused_ ? " [paused]" : "", kept.c_str(), loop.c_str(), section.c_str(),
                   meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
                   meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100);
     writeToTerminal(("\r\x1b[K" + fitToWidth(text, terminalColumns())).c_str());
@@ -382,6 +459,17 @@ void Session::showStatus(bool force) {
 int Session::run() {
     uint64_t from = 0;
     if (!settle(*song_, mutes_, from, end_)) return 2;
+    if (options_.loop) {
+        loop_ = {true, from, end_};
+        std::string error;
+        if (!options_.loopFrom.empty() &&
+            !parseLoopRange(options_.loopFrom, options_.loopTo, *song_, end_, loop_.start, loop_.end, error)) {
+            std::fprintf(stderr, "songtool play: --loop: %s\n", error.c_str());
+            return 2;
+        }
+        from = std::max(from, loop_.start);
+    }
+    from_ = from;
     if (from >= end_) {
         std::fprintf(stderr, "songtool %s: nothing to play: the range starts at %.2f s and ends at %.2f s\n",
                      options_.command, static_cast<double>(from) / kSampleRate, static_cast<double>(end_) / kSampleRate);
@@ -403,25 +491,48 @@ int Session::run() {
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     status_ = terminal && !options_.picture;
     const bool keys = terminal && takeTerminalKeys();
-    if (status_) beginStatusLine();
+    if (status_) {
+        // The status line has no room for it: the title stands above.
+        const std::string title = songTitle(song_->view);
+        if (!title.empty()) {
+            std::printf("%s\n", title.c_str());
+            std::fflush(stdout);
+        }
+        beginStatusLine();
+    }
 
     const auto seekStart = std::chrono::steady_clock::now();
+    // A place played before starts from the snapshot kept on disk then.
+    const SnapshotFiles files(song_->image, mutes_);
+    const bool kept = from > 0 && files.load(stream_, from, song_->view);
+    if (kept) {
+        started_ = true;
+        bufferHeld_ = false;
+    }
+    const uint64_t ranFrom = stream_.position();
     restartAt(from);
     if (from > 0) {
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekStart).count();
         if (terminal) {
-            std::fprintf(stderr, "songtool %s: ran %.1f s of song silently in %.1f s to start at %s\n", options_.command,
-                         static_cast<double>(from) / kSampleRate, spent, barsAndBeats(from, song_->clock).c_str());
+            std::fprintf(stderr, "songtool %s: ran %.1f s of song silently%s in %.2f s to start at %s\n", options_.command,
+                         static_cast<double>(from - ranFrom) / kSampleRate,
+                         kept ? " from a snapshot kept on disk" : "", spent, barsAndBeats(from, song_->clock).c_str());
+        }
+        uint32_t buffers = 0;
+        if (const Engine* nearest = snapshots_.latest(from, buffers); !kept && nearest != nullptr) {
+            files.save(*nearest, buffers);
         }
     }
     playing_ = from;
+    if (loop_.on) prepareLoop();
 
     Slot* slots = slots_;
     size_t& oldest = oldest_;
     bool ended = false;
     auto lastDone = std::chrono::steady_clock::now();
     for (;;) {
-        switch (keys ? readKey() : Key::None) {
+        const Key key = keys ? readKey() : Key::None;
+        switch (key) {
             case Key::Quit: ended = true; break;
             case Key::Pause:
                 paused_ = !paused_;
@@ -430,6 +541,7 @@ int Session::run() {
                 break;
             case Key::Back: seek(-1); break;
             case Key::On: seek(+1); break;
+            case Key::LoopStart: case Key::LoopEnd: case Key::LoopToggle: setLoopPoint(key); break;
             case Key::None: break;
         }
         if (ended) break;
@@ -479,7 +591,7 @@ int Session::run() {
         }
         if (!busy) lastDone = std::chrono::steady_clock::now();
         showStatus(false);
-        platform_.waitForEvent(event, options_.watch ? 10 : 50);
+        platform_.waitForEvent(event, options_.watch ? 5 : 50);
     }
     restoreTerminal();
     if (status_) std::fputc('\n', stdout);
@@ -487,12 +599,40 @@ int Session::run() {
     return 0;
 }
 
-// Returns -1 when the arguments are sound, else the exit status.
+// True for a word that names a song to play rather than a loop's point.
+bool looksLikeSong(const char* word) {
+    const std::string w = word;
+    return w.size() > 4 && (w.compare(w.size() - 4, 4, ".txt") == 0 || (w.size() > 5 && w.compare(w.size() - 5, 5, ".sgim") == 0));
+}
+
+// Returns -1 when the arguments are sound, else the exit status. --loop
+// takes two points or none, so it is read before the option table.
 int parseOptions(int argc, char** argv, Options& o) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--loop") != 0) {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (o.loop) {
+            std::fprintf(stderr, "songtool play: --loop is given twice\n%s", kUsage);
+            return 2;
+        }
+        o.loop = true;
+        if (i + 1 < argc && argv[i + 1][0] != '-' && !looksLikeSong(argv[i + 1])) {
+            if (i + 2 >= argc || argv[i + 2][0] == '-' || looksLikeSong(argv[i + 2])) {
+                std::fprintf(stderr, "songtool play: --loop takes a start and an end (--loop 9:1 17:1), or nothing\n");
+                return 2;
+            }
+            o.loopFrom = argv[++i];
+            o.loopTo = argv[++i];
+        }
+    }
     std::vector<Option> options = listenOptions(o.listen);
     options.push_back(flagOption("--watch", o.watch));
     options.push_back(flagOption("--picture", o.picture));
-    return parseCommandLine("play", kUsage, argc, argv, options, oneOperand("play", kUsage, "song", o.songPath));
+    return parseCommandLine("play", kUsage, static_cast<int>(rest.size()), rest.data(), options,
+                            oneOperand("play", kUsage, "song", o.songPath));
 }
 
 }  // namespace

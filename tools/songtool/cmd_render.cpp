@@ -48,7 +48,7 @@ const char kUsage[] =
     "Renders the frames the player would play (default: the built-in song; a\n"
     ".txt file is compiled first). The file's extension gives its format:\n"
     ".wav (PCM, 2 channels, 44,100 Hz, 16 bits), .flac, .ogg (Vorbis), .opus\n"
-    "or .mp3, with the song's name as the title.\n"
+    "or .mp3, tagged with the song's title (its file name when it has none).\n"
     "\n"
     "  -o FILE       where to write; '-' writes WAVE (or --raw) to standard output\n"
     "  --raw         headerless PCM frames, left sample first\n"
@@ -390,8 +390,7 @@ int runRender(int argc, char** argv) {
     if (refusedPath)
         std::fprintf(stderr, "songtool render: SONGPLAYER_SIMD=%s is not a path of this build and processor; using %s\n",
                      std::getenv("SONGPLAYER_SIMD"), simdPathName(path));
-    // Muted lanes or buses are left out on the four-wide path only.
-    const char* pathName = job.mutes.anyMuted != 0 ? simdPathName(SimdPath::sse2) : simdPathName(path);
+    const char* pathName = simdPathName(path);
     double elapsed = 0;
     uint64_t written = 0;
     if (const int status = renderJob(job, elapsed, written); status != 0) return status;

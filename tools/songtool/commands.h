@@ -8,6 +8,7 @@ int runScreen(int argc, char** argv);
 int runCompile(int argc, char** argv);
 int runDecompile(int argc, char** argv);
 int runImport(int argc, char** argv);
+int runLibrary(int argc, char** argv);
 int runSpeak(int argc, char** argv);
 int runPlay(int argc, char** argv);
 int runAudition(int argc, char** argv);

@@ -26,12 +26,13 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", runInfo, "info [SONG.sgim|SONG.txt] [--json]  figures of a song (default: the built-in song)"},
-    {"export", runExport, "export -o FILE.sgim            write the built-in song image to a file"},
+    {"export", runExport, "export [SONG] -o FILE.mid|.sgim a song as a MIDI file or as its image"},
     {"render", runRender, "render [SONG.sgim] -o OUT.wav render the frames the player would play"},
     {"screen", runScreen, "screen [SONG.sgim] --size WxH --frame F   one console picture"},
     {"compile", runCompile, "compile SONG.txt -o SONG.sgim  compile song source into an image"},
     {"decompile", runDecompile, "decompile SONG.sgim           print the source of an image"},
     {"import", runImport, "import SONG.mid -o SONG.txt    write a MIDI file as song source"},
+    {"library", runLibrary, "library [--long]               the library's instruments, one a line"},
     {"speak", FULL_BUILD_ONLY(runSpeak), "speak \"TEXT\" -o SPEECH.txt    song source in which a vocoder bus says the text"},
     {"audition", FULL_BUILD_ONLY(runAudition), "audition INSTRUMENT [NOTE...]  hear one instrument of a song (--all: each)"},
     {"web", runWeb, "web [SONG.txt|SONG.sgim] -o DIR    a page that plays the song in a browser"},

@@ -15,6 +15,7 @@
 #include "song/format.h"
 #include "song/shown_text.h"
 #include "song/song_image.h"
+#include "song/song_title.h"
 #include "instrument_probe.h"
 #include "song_file.h"
 
@@ -113,6 +114,28 @@ void nameImage(PlayableSong& song) {
     if (parseSong("decompiled.txt", memory, source, diags)) readSourceFacts(source, song);
 }
 
+// An image file may hold an instrument that plays noise at full scale, which
+// a compile would have refused. Before it reaches the speakers, its
+// instruments are measured as compile measures them; false after printing
+// the errors.
+bool safeToPlay(const char* command, const PlayableSong& song) {
+    Diagnostics diags;
+    SongTables tables;
+    const InstrumentProbe probe = probeInstruments;
+    if (compileSong(song.source, tables, diags, &probe)) return true;
+    for (const Diagnostic& d : diags.list)
+        if (d.isError) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+    std::fprintf(stderr, "songtool %s: %s is not played: it would play noise at full scale (the source "
+                 "`songtool decompile` gives names the instrument)\n", command, song.name.c_str());
+    return false;
+}
+
+// A title the song gives itself goes before the name of its file.
+void useSongTitle(PlayableSong& song) {
+    const std::string title = songTitle(song.view);
+    if (!title.empty()) song.title = title;
+}
+
 bool parseWhole(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -159,6 +182,7 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
         song->title = fileStem(path);
         if (!compileSource(command, path, *song, probe, firstError)) return nullptr;
         song->inputs = song->sourceFiles;
+        useSongTitle(*song);
         return song;
     }
     LoadedSong loaded;
@@ -174,6 +198,9 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
         if (!readSongImage(song->image.data(), song->image.size(), path, song->view, refusals)) return nullptr;
     }
     nameImage(*song);
+    useSongTitle(*song);
+    const bool toSpeakers = std::strcmp(command, "play") == 0 || std::strcmp(command, "audition") == 0;
+    if (path != nullptr && toSpeakers && !safeToPlay(command, *song)) return nullptr;
     return song;
 }
 
@@ -223,6 +250,33 @@ uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock) {
     if (target < 0) return 0;
     const uint64_t intoStep = frame - static_cast<uint64_t>(clock.ticksAtStep(step)) * kTickFrames;
     return static_cast<uint64_t>(clock.ticksAtStep(target)) * kTickFrames + intoStep;
+}
+
+uint64_t barStart(uint64_t frame, const MusicalTime& clock) {
+    const int64_t step = clock.stepAt(static_cast<int64_t>(frame / kTickFrames));
+    return static_cast<uint64_t>(clock.ticksAtStep(step - step % clock.stepsPerBar())) * kTickFrames;
+}
+
+bool parseLoopRange(const std::string& from, const std::string& to, const PlayableSong& song, uint64_t songFrames,
+                    uint64_t& start, uint64_t& end, std::string& error) {
+    // A section by its name: its start, or its end for the loop's end; the
+    // end is the first time that section ends after the loop's start.
+    const auto section = [&](const std::string& name, bool ending, uint64_t after, uint64_t& frame) {
+        for (const SectionStart& s : song.sections) {
+            const uint64_t first = static_cast<uint64_t>(s.tick) * kTickFrames;
+            const uint64_t last = static_cast<uint64_t>(s.tick + s.ticks) * kTickFrames;
+            if (s.name != name || (ending && last <= after)) continue;
+            frame = ending ? last : first;
+            return true;
+        }
+        return false;
+    };
+    if (!section(from, false, 0, start) && !parseTimePoint(from, song.clock, start, error)) return false;
+    if (!section(to, true, start, end) && !parseTimePoint(to, song.clock, end, error)) return false;
+    end = std::min(end, songFrames);
+    if (end > start) return true;
+    error = "the loop from " + from + " to " + to + " holds nothing: its end must come after its start, within the song";
+    return false;
 }
 
 std::string sectionAt(uint64_t frame, const PlayableSong& song) {

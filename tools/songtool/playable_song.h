@@ -18,7 +18,7 @@
 
 struct PlayableSong {
     std::string name;   // the file name, or "built-in"
-    std::string title;  // for metadata: the file's stem, or "built-in song"
+    std::string title;  // the song's own title, else the file's stem, or "built-in song"
     std::vector<uint8_t> image;
     SongView view;
     // Bars and beats as the source counts them: its step cycle and meter (a
@@ -67,6 +67,15 @@ std::string barsAndBeats(uint64_t frame, const MusicalTime& clock);
 // The frame `bars` bars later (earlier when negative) than `frame`, at the
 // same place in its step; the song's start at the earliest.
 uint64_t moveByBars(uint64_t frame, int64_t bars, const MusicalTime& clock);
+
+// The first frame of the bar in which `frame` lies.
+uint64_t barStart(uint64_t frame, const MusicalTime& clock);
+
+// The frames [start, end) a loop from `from` to `to` plays: each a time as
+// parseTimePoint reads it, or a section's name (the loop starts where the
+// section starts and ends where it ends). False with the reason in `error`.
+bool parseLoopRange(const std::string& from, const std::string& to, const PlayableSong& song, uint64_t songFrames,
+                    uint64_t& start, uint64_t& end, std::string& error);
 
 // The name of the section playing at `frame`; empty where none is.
 std::string sectionAt(uint64_t frame, const PlayableSong& song);

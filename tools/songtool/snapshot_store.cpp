@@ -69,6 +69,16 @@ void SnapshotStore::songChanged(uint64_t frame) {
     std::erase_if(snapshots_, [&](const Snapshot& s) { return static_cast<uint64_t>(s.buffers) * kBufferFrames > frame; });
 }
 
+const Engine* SnapshotStore::latest(uint64_t frame, uint32_t& buffers) const {
+    for (auto s = snapshots_.rbegin(); s != snapshots_.rend(); ++s) {
+        if (s->song == song_ && static_cast<uint64_t>(s->buffers) * kBufferFrames <= frame) {
+            buffers = s->buffers;
+            return s->engine.get();
+        }
+    }
+    return nullptr;
+}
+
 std::vector<uint64_t> SnapshotStore::positions() const {
     std::vector<uint64_t> out;
     for (const Snapshot& s : snapshots_) out.push_back(static_cast<uint64_t>(s.buffers) * kBufferFrames);

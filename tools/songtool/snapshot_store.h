@@ -33,6 +33,9 @@ public:
     // before it move onto the new song when restored.
     void songChanged(uint64_t frame);
     void clear() { snapshots_.clear(); }
+    // The latest copy at or before `frame` taken on the song now playing,
+    // with the buffers handed out when it was taken; null when there is none.
+    const Engine* latest(uint64_t frame, uint32_t& buffers) const;
 
     size_t count() const { return snapshots_.size(); }
     size_t capacity() const { return capacity_; }

@@ -12,7 +12,7 @@ void setFlags(WaveHeader& header, uint32_t set, uint32_t clear) {
 }
 
 // A buffer goes to ALSA in pieces this long, so that a cut takes effect soon.
-constexpr snd_pcm_uframes_t kPieceFrames = 512;
+constexpr snd_pcm_uframes_t kPieceFrames = 256;
 
 // Hands one buffer to ALSA, recovering from underruns (the loop may be late
 // now and then; the sound then has a gap and goes on), until it is all

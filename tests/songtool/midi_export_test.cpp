@@ -1,0 +1,132 @@
+// songtool export to MIDI and back through songtool import: every note keeps
+// its key, its velocity and its exact note tick, on the built-in song and on
+// random images; an independent reader (mftext) sees as many note-ons as the
+// song plays.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "compiler/random_song.h"
+#include "compiler/compile_file.h"
+#include "compiler/song_parser.h"
+#include "sequencer/song_schedule.h"
+#include "song/song_image.h"
+
+namespace {
+
+using Note = std::tuple<uint64_t, uint32_t, int32_t>;  // sample, key, velocity
+
+std::string scratch(const std::string& name) {
+    return testing::TempDir() + "midi_export_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int songtool(const std::string& args) {
+    const std::string command = std::string(BINARY_DIR) + "/songtool " + args + " >" + scratch("out.txt") + " 2>&1";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The note-ons a song plays that MIDI can hold, velocities above 127 at 127.
+std::vector<Note> playedNotes(const SongView& song) {
+    std::vector<Note> notes;
+    for (const LaneEvent& e : recordSchedule(song).events)
+        if (e.kind == LaneEventKind::noteOn && e.first <= 127 && e.second > 0)
+            notes.emplace_back(e.sample, e.first, std::min(e.second, 127));
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// Exports `image` (a file, or empty for the built-in song), imports the MIDI
+// file and compiles it; the notes the result plays.
+std::vector<Note> roundTrip(const std::string& image, std::string& log) {
+    const std::string midi = scratch("song.mid"), source = scratch("song.txt");
+    if (songtool("export " + image + " -o " + midi) != 0 || songtool("import " + midi + " -o " + source) != 0) {
+        log = slurp(scratch("out.txt"));
+        return {};
+    }
+    log = slurp(scratch("out.txt"));
+    SongTables tables;
+    std::vector<uint8_t> bytes;
+    Diagnostics diags;
+    if (!compileSongFile(source, fileLoader(), tables, bytes, diags)) {
+        log += slurp(source);
+        return {};
+    }
+    return playedNotes(tables.view());
+}
+
+}  // namespace
+
+TEST(MidiExport, TheBuiltInSongComesBackNoteForNote) {
+    std::string log;
+    const std::vector<Note> expected = playedNotes(embeddedSong());
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(roundTrip("", log), expected) << log;
+
+    // mftext reads as many note-ons as the song plays.
+    const int raw = std::system(("mftext " + scratch("song.mid") + " >" + scratch("mftext.txt") + " 2>&1").c_str());
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+        if (std::getenv("CI") != nullptr) FAIL() << "mftext (Debian's abcmidi) is missing";
+        GTEST_SKIP() << "mftext (Debian's abcmidi) is missing";
+    }
+    std::istringstream listing(slurp(scratch("mftext.txt")));
+    size_t noteOns = 0;
+    for (std::string line; std::getline(listing, line);) {
+        long velocity = 0;
+        const size_t at = line.find("Note on");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "Note on, chan=%*d pitch=%*d vol=%ld", &velocity) == 1 &&
+            velocity > 0)
+            ++noteOns;
+    }
+    EXPECT_EQ(noteOns, expected.size());
+}
+
+TEST(MidiExport, RandomImagesComeBackNoteForNote) {
+    std::mt19937 rng(2712);
+    int compared = 0;
+    size_t notes = 0;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE("image " + std::to_string(i));
+        const SongTables song = randomSong(rng);
+        const std::vector<uint8_t> bytes = writeSongImage(song.view());
+        const std::string image = scratch("random.sgim");
+        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        std::string log;
+        const std::vector<Note> back = roundTrip(image, log);
+        if (log.find("dropped") != std::string::npos) {
+            // More voices at once than the import's lanes: it says so, and keeps the rest.
+            EXPECT_LT(back.size(), playedNotes(song.view()).size()) << log;
+            continue;
+        }
+        EXPECT_EQ(back, playedNotes(song.view())) << log;
+        ++compared;
+        notes += back.size();
+    }
+    EXPECT_GT(compared, 6);
+    EXPECT_GT(notes, 100u);
+}
+
+TEST(MidiExport, RefusesAnUnknownFormatAndKeepsTheImageForm) {
+    EXPECT_EQ(songtool("export -o " + scratch("song.wav")), 2);
+    EXPECT_NE(slurp(scratch("out.txt")).find("is named as audio"), std::string::npos);
+    EXPECT_EQ(songtool("export -o " + scratch("song.sgim")), 0);
+    const std::string written = slurp(scratch("song.sgim"));
+    EXPECT_EQ(written, std::string(reinterpret_cast<const char*>(embeddedSongBytes()), embeddedSongSize()));
+}
