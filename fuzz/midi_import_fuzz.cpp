@@ -8,6 +8,7 @@
 
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
+#include "song/fixture_song.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MidiFile midi;
@@ -16,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) std::abort();
         return 0;
     }
+    // The instruments of the test fixture.
+    static const std::vector<uint8_t> fixture = fixtureImage();
+    static const SongView song = viewTrustedImage(fixture.data(), fixture.size());
     ImportReport report;
-    const std::string text = importMidi(midi, "fuzz.mid", report);
+    const std::string text = importMidi(midi, "fuzz.mid", {song, size % 2 == 1}, report);
     SourceLoader loader = [&text](const std::string& path, std::string& out) {
         out = text;
         return path == "song/main.txt";

@@ -84,5 +84,5 @@ if command -v abc2midi >/dev/null; then
 fi
 printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x3c\0\0\xff\x2f\0\0' \
   >"$out/midi_import_seeds/one_note.mid"
-fuzz_target midi_import 8192 1 "${language_sources[@]}"
+fuzz_target midi_import 8192 1 "${language_sources[@]}" tests/song/fixture_song.cpp
 echo "fuzz.sh: no crash"

@@ -1,23 +1,25 @@
 #include "compiler/midi_import.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "compiler/musical_time.h"
 #include "compiler/note_names.h"
+#include "compiler/decompiler.h"
 #include "compiler/pattern_encoder.h"
+#include "song/voice_map.h"
 
 namespace {
 
 constexpr size_t kMostNotes = 200000;
 constexpr int64_t kLastTick = int64_t{1} << 40;
-constexpr int kDrumChannel = 9;
-constexpr int kUsableLanes = 23;  // every lane but lane 3 of channel 5, the master level
 constexpr int kStepsPerQuarter = 4;
 constexpr int64_t kLongestSong = 1000000;  // sixteenths, as long as one pattern line may be
 constexpr size_t kMostTempoChanges = 1000;  // past these, a file's tempo changes are not kept
+constexpr size_t kMostProgramChanges = 100000;  // and its program changes
 
 class Reader {
 public:
@@ -52,6 +54,8 @@ public:
         std::sort(out_.notes.begin(), out_.notes.end(), [](const MidiNote& a, const MidiNote& b) {
             return a.start != b.start ? a.start < b.start : a.channel != b.channel ? a.channel < b.channel : a.key < b.key;
         });
+        std::stable_sort(out_.programChanges.begin(), out_.programChanges.end(),
+                         [](const auto& a, const auto& b) { return a.tick < b.tick; });
         return true;
     }
 
@@ -153,9 +157,11 @@ private:
                 if (!need(end, bytes)) break;
                 const uint8_t a = data_[pos_] & 0x7F, b = bytes == 2 ? data_[pos_ + 1] & 0x7F : 0;
                 pos_ += bytes;
-                if (kind == 0xC && !programSet_[channel]) {
-                    out_.program[channel] = a;
+                if (kind == 0xC) {
+                    if (!programSet_[channel]) out_.program[channel] = a;
                     programSet_[channel] = true;
+                    if (out_.programChanges.size() < kMostProgramChanges)
+                        out_.programChanges.push_back({tick, channel, a});
                 }
                 auto& starts = open[channel * 128 + a];
                 if (kind == 0x9 && b > 0) {
@@ -212,24 +218,14 @@ private:
     bool tempoSet_ = false, meterSet_ = false;
 };
 
-// The library instrument for a General MIDI program, by its family of eight.
-const char* melodicInstrument(int program) {
-    static const char* const kFamilies[16] = {"pluck", "bell", "pad",  "pluck", "bass", "pad",  "pad",  "lead",
-                                              "lead",  "lead", "lead", "pad",   "pad",  "pluck", "kick", "snare"};
-    return kFamilies[(program / 8) & 15];
-}
-
-const char* drumInstrument(int key) {
-    if (key <= 36) return "kick";
-    if (key == 42 || key == 44 || key == 46 || key >= 49) return "hat";
-    return "snare";
-}
-
 struct PlacedNote {
     int64_t start, end;  // in steps
     int key, velocity;
-    const char* instrument;
+    int channel;     // the MIDI channel
+    int instrument;  // the song's preset
 };
+
+std::string instrumentName(int preset) { return "inst" + std::to_string(preset); }
 
 }  // namespace
 
@@ -288,7 +284,8 @@ std::vector<TempoPart> tempoParts(const MidiFile& midi, int64_t endStep, ImportR
 
 }  // namespace
 
-std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report) {
+std::string importMidi(const MidiFile& midi, const std::string& name, const ImportTarget& target,
+                       ImportReport& report) {
     int64_t endStep = 0;
     for (const MidiNote& n : midi.notes)
         endStep = std::max<int64_t>(endStep, nearestStep(midi, n.end));
@@ -304,25 +301,75 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     const int64_t longestHold = static_cast<int64_t>(kLongestDelay) / slowestStep;
     int shortened = 0;
 
-    // Quantise, then give every channel's notes to voices: the first voice free at each start.
-    std::map<int, std::vector<std::vector<PlacedNote>>> voices;  // channel -> voices
+    // Quantise, then play the notes through the voice map in order: at each
+    // step the releases first, then the notes that start, each with the
+    // program its channel has at the note's own tick.
+    std::vector<PlacedNote> placed;
     double shiftSum = 0;
     for (const MidiNote& n : midi.notes) {
         const double exact = exactStep(midi, n.start);
-        PlacedNote p{std::llround(exact),
-                     nearestStep(midi, n.end), n.key, n.velocity,
-                     n.channel == kDrumChannel ? drumInstrument(n.key) : melodicInstrument(midi.program[n.channel])};
+        PlacedNote p{std::llround(exact), nearestStep(midi, n.end), n.key, n.velocity, n.channel, kNoInstrument};
         if (p.end <= p.start) p.end = p.start + 1;
         if (p.end - p.start > longestHold) p.end = p.start + longestHold, ++shortened;
         const double shift = std::fabs(exact - static_cast<double>(p.start)) * stepMs;
         report.largestShiftMs = std::max(report.largestShiftMs, shift);
         shiftSum += shift;
-        auto& channel = voices[n.channel];
-        auto free = std::find_if(channel.begin(), channel.end(),
-                                 [&](const std::vector<PlacedNote>& v) { return v.back().end <= p.start; });
-        if (free == channel.end()) channel.push_back({p});
-        else free->push_back(p);
+        placed.push_back(p);
     }
+    struct Event {
+        int64_t step;
+        bool on;
+        size_t note;
+    };
+    std::vector<Event> events;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        events.push_back({placed[i].start, true, i});
+        events.push_back({placed[i].end, false, i});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.step != b.step ? a.step < b.step : a.on < b.on;
+    });
+    VoiceMap map(carrierPresets(target.song), target.carriersForAll);
+    std::vector<size_t> laneNotes[kNoteTrackCount];  // indices into placed
+    std::vector<int> laneOf(placed.size(), kNoLane);
+    size_t nextProgram = 0;
+    int cutAtStart = 0, unplayable = 0, refusedPrograms = 0;
+    for (const Event& e : events) {
+        PlacedNote& p = placed[e.note];
+        const int lane = laneOf[e.note];
+        if (!e.on) {
+            if (lane != kNoLane && laneNotes[lane].back() == e.note) map.noteOff(p.channel, p.key);
+            continue;
+        }
+        const int64_t tick = midi.notes[e.note].start;
+        for (; nextProgram < midi.programChanges.size() && midi.programChanges[nextProgram].tick <= tick; ++nextProgram) {
+            const auto& change = midi.programChanges[nextProgram];
+            refusedPrograms += !map.programChange(change.channel, change.program);
+        }
+        const VoiceStart start = map.noteOn(p.channel, p.key);
+        if (start.lane == kNoLane) {
+            ++unplayable;
+            continue;
+        }
+        std::vector<size_t>& notes = laneNotes[start.lane];
+        if (start.cutOff) {
+            placed[notes.back()].end = p.start;
+            if (placed[notes.back()].start == p.start) notes.pop_back(), ++cutAtStart;
+        }
+        p.instrument = start.instrument;
+        laneOf[e.note] = start.lane;
+        notes.push_back(e.note);
+    }
+    report.droppedNotes = cutAtStart + unplayable;
+    if (refusedPrograms)
+        report.warnings.push_back(std::to_string(refusedPrograms) + " program change(s) past instrument " +
+                                  std::to_string(kPresetCount - 1) + " are left out: their channels keep their instrument");
+    if (unplayable)
+        report.warnings.push_back(std::to_string(unplayable) +
+                                  " note(s) on MIDI channel 16 dropped: it plays only after a program change");
+    if (cutAtStart)
+        report.warnings.push_back(std::to_string(cutAtStart) +
+                                  " note(s) dropped: another note took their lane on the step they started");
     if (!midi.notes.empty()) report.meanShiftMs = shiftSum / static_cast<double>(midi.notes.size());
     if (shortened)
         report.warnings.push_back(std::to_string(shortened) + " note(s) held longer than " + std::to_string(longestHold) +
@@ -359,48 +406,39 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     std::snprintf(line, sizeof line, "\ntempo %.2f\nmeter %d/%d\n", tempo, midi.meterBeats, midi.meterNote);
     text += line;
 
-    // Lanes in channel order; voices past the last lane are dropped.
-    struct Lane {
-        int channel;
-        std::vector<PlacedNote> notes;
-    };
-    std::vector<Lane> lanes;
-    for (auto& [channel, list] : voices) {
-        for (size_t v = 0; v < list.size(); ++v) {
-            if (static_cast<int>(lanes.size()) < kUsableLanes) {
-                lanes.push_back({channel, list[v]});
-                continue;
-            }
-            report.droppedNotes += static_cast<int>(list[v].size());
-        }
-    }
-    if (report.droppedNotes)
-        report.warnings.push_back(std::to_string(report.droppedNotes) + " note(s) dropped: the song has " +
-                                  std::to_string(kUsableLanes) + " lanes and the file needs more voices at once");
     for (const std::string& w : report.warnings) text += "# " + w + "\n";
 
-    std::map<std::string, bool> used;
-    for (const Lane& lane : lanes)
-        for (const PlacedNote& p : lane.notes) used[p.instrument] = true;
-    text += "\n";
-    for (const auto& [instrument, yes] : used) text += "instrument " + instrument + " like library:" + instrument + "\nend\n";
+    uint32_t used = 0;
+    for (const auto& notes : laneNotes)
+        for (size_t i : notes) used |= 1u << placed[i].instrument;
+    text += instrumentSource(target.song, used);
 
     std::string tracks;
-    for (size_t l = 0; l < lanes.size(); ++l) {
-        const int channel = static_cast<int>(l) / 4, lane = static_cast<int>(l) % 4;
+    for (int l = 0; l < static_cast<int>(kNoteTrackCount); ++l) {
+        if (laneNotes[l].empty()) continue;
+        const int channel = l / 4, lane = l % 4;
+        std::vector<PlacedNote> notes;
+        std::string midiChannels;
+        uint32_t channelsSeen = 0;
+        for (size_t i : laneNotes[l]) {
+            notes.push_back(placed[i]);
+            if (!(channelsSeen >> placed[i].channel & 1))
+                midiChannels += (channelsSeen ? ", " : "") + std::to_string(placed[i].channel + 1);
+            channelsSeen |= 1u << placed[i].channel;
+        }
         // The lane's events by step: releases first, then a load where the instrument changes, then the note.
         std::map<int64_t, std::string> events;
-        const char* loaded = nullptr;
-        for (const PlacedNote& p : lanes[l].notes) {
+        int loaded = kNoInstrument;
+        for (const PlacedNote& p : notes) {
             std::string& at = events[p.start];
-            if (loaded != p.instrument) at += std::string(at.empty() ? "" : " ") + "load " + p.instrument;
+            if (loaded != p.instrument) at += std::string(at.empty() ? "" : " ") + "load " + instrumentName(p.instrument);
             loaded = p.instrument;
             at += std::string(at.empty() ? "" : " ") + formatNote(p.key) + " " + std::to_string(p.velocity);
             std::string& end = events[p.end];
             if (end.rfind("off", 0) != 0) end = "off" + std::string(end.empty() ? "" : " ") + end;
         }
         // A release where the next note starts at once is left out: the note takes over.
-        for (const PlacedNote& p : lanes[l].notes) {
+        for (const PlacedNote& p : notes) {
             std::string& at = events[p.start];
             if (at.rfind("off ", 0) == 0) at = at.substr(4);
         }
@@ -415,16 +453,17 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
             const auto first = events.lower_bound(from);
             if (first == events.end()) break;  // the lane has played its last event
             const auto stop = events.lower_bound(until);
-            const char* current = lanes[l].notes.front().instrument;
-            for (const PlacedNote& p : lanes[l].notes)
+            int current = notes.front().instrument;
+            for (const PlacedNote& p : notes)
                 if (p.start < from) current = p.instrument;
             const std::string pattern = "ch" + std::to_string(channel) + "-lane" + std::to_string(lane) +
                                         (k == 0 ? "" : "-" + std::to_string(k + 1));
-            std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel %d\n", pattern.c_str(), lanes[l].channel + 1);
+            std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel%s %s\n", pattern.c_str(),
+                          std::popcount(channelsSeen) > 1 ? "s" : "", midiChannels.c_str());
             text += line;
             if (k > 0) text += "  step " + std::to_string(parts[k].stepTicks) + "\n";
             const int64_t lead = (first == stop ? until : first->first) - from;
-            if (lead > 0) text += "  load " + std::string(current) + " ~" + std::to_string(lead) + "\n";
+            if (lead > 0) text += "  load " + instrumentName(current) + " ~" + std::to_string(lead) + "\n";
             for (auto it = first; it != stop; ++it) {
                 auto next = std::next(it);
                 const int64_t length = next != stop ? next->first - it->first : last ? 1 : until - it->first;

@@ -2,13 +2,17 @@
 // Reads Standard MIDI Files (formats 0 and 1) and writes them as song source:
 // notes quantised to sixteenth steps, each channel's polyphony fanned out to
 // free lanes, the tempo and its changes mapped to the nearest exact tempos
-// (a change starts new patterns with their own step), programs mapped to
-// library instruments, drum channel 10 to the library's drums.
+// (a change starts new patterns with their own step). Notes take lanes and
+// instruments by the voice map the live instrument plays by
+// (song/voice_map.h): MIDI channel n plays the song's instrument n - 1 unless
+// a program change gives it another.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "song/song_view.h"
 
 struct MidiNote {
     int64_t start = 0;  // in the file's ticks
@@ -22,7 +26,12 @@ struct MidiFile {
     int format = 0;
     int division = 0;  // ticks per quarter note
     std::vector<MidiNote> notes;  // in order of start, then channel and key
-    int program[16] = {};
+    int program[16] = {};  // the first program change of each channel
+    struct ProgramChange {
+        int64_t tick;
+        int channel, program;
+    };
+    std::vector<ProgramChange> programChanges;  // every one, in order of tick
     uint32_t tempo = 500000;  // microseconds per quarter note at the start
     int meterBeats = 4, meterNote = 4;
     // Tempo changes after the start, in the file's ticks, as read (any order of tracks).
@@ -43,5 +52,14 @@ struct ImportReport {
     int droppedNotes = 0;
 };
 
+// Where the imported notes are played: the song whose instruments they take
+// (its presets, written into the source), and whether the vocoder carrier
+// lanes are given to every instrument.
+struct ImportTarget {
+    SongView song;
+    bool carriersForAll = false;
+};
+
 // The song source of a read file; `name` is written in its first comment.
-std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report);
+std::string importMidi(const MidiFile& midi, const std::string& name, const ImportTarget& target,
+                       ImportReport& report);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/midi_import.h"
+#include "song/song_image.h"
 #include "sequencer/song_figures.h"
 #include "compile_helpers.h"
 
@@ -50,12 +51,14 @@ TEST(MidiReader, ReadsRunningStatusTempoMeterAndPrograms) {
     EXPECT_EQ(midi.notes[1].velocity, 100);
     EXPECT_EQ(midi.notes[1].end, 96);
 
+    // Program 33 is past the song's instruments: channel 3 keeps instrument 2.
     ImportReport report;
-    const std::string text = importMidi(midi, "test.mid", report);
+    const std::string text = importMidi(midi, "test.mid", {embeddedSong()}, report);
     EXPECT_NE(text.find("tempo 96.01\nmeter 3/4\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("instrument bass like library:bass"), std::string::npos) << text;
-    EXPECT_NE(text.find("  load bass C-4 80 ~8\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  load bass E-4 100 ~4\n  off\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("instrument inst2 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("  load inst2 C-4 80 ~8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  load inst2 E-4 100 ~4\n  off\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 program change(s) past instrument 14 are left out"), std::string::npos) << text;
 }
 
 TEST(MidiReader, RefusesBrokenFilesWithTheFault) {
@@ -101,7 +104,7 @@ TEST(MidiReader, TempoAndMeterOutsideTheLanguageStillImportToASongThatCompiles) 
         std::string error;
         ASSERT_TRUE(read(header(0, 1, 96) + chunk("MTrk", c.conductor + note + kEnd), midi, error)) << error;
         ImportReport report;
-        const std::string text = importMidi(midi, "test.mid", report);
+        const std::string text = importMidi(midi, "test.mid", {embeddedSong()}, report);
         const CompileResult result = compileText(text);
         EXPECT_TRUE(result.ok) << text << result.messages();
         if (c.warning) {
@@ -123,11 +126,11 @@ TEST(MidiReader, ATempoChangeStartsPatternsWithTheirOwnStepAndEveryLaneKeepsTime
     std::string error;
     ASSERT_TRUE(read(header(1, 2, 96) + chunk("MTrk", conductor) + chunk("MTrk", notes), midi, error)) << error;
     ImportReport report;
-    const std::string text = importMidi(midi, "change.mid", report);
+    const std::string text = importMidi(midi, "change.mid", {embeddedSong()}, report);
     EXPECT_NE(text.find("# From bar 2:1 the tempo of 60.00 is played at 60.01: patterns ending in -2 step 8."),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("pattern ch0-lane1-2  # MIDI channel 2\n  step 8\n  load pluck ~16\n  off\nend"), std::string::npos)
+    EXPECT_NE(text.find("pattern ch0-lane1-2  # MIDI channel 2\n  step 8\n  load inst1 ~16\n  off\nend"), std::string::npos)
         << text;
     EXPECT_NE(text.find("1 meter change(s) after the start are not kept (the first, to 3/4, at bar 2:1)"),
               std::string::npos)
@@ -138,4 +141,26 @@ TEST(MidiReader, ATempoChangeStartsPatternsWithTheirOwnStepAndEveryLaneKeepsTime
     const SongFigures figures = songFigures(result.tables.view());
     EXPECT_EQ(figures.tracks[0].endSample, (64u + 128u + 8u) * kNoteTick);
     EXPECT_EQ(figures.tracks[1].endSample, (64u + 128u + 8u) * kNoteTick);
+}
+
+TEST(MidiReader, NotesTakeTheLanesOfTheVoiceMapAndTheOldestGivesWay) {
+    // Channel 1 (a carrier instrument in the built-in song) plays C-4 for a step; channel 5
+    // strikes 22 keys a step apart and holds them all to step 30: the 22nd takes the first's lane.
+    std::string notes = std::string("\x00\x90\x3C\x40", 4) + std::string("\x18\x80\x3C\x00", 4);
+    for (int k = 0; k < 22; ++k) notes += std::string(k ? "\x18\x94" : "\x00\x94", 2) + static_cast<char>(40 + k) + "\x50";
+    notes += std::string("\x81\x40\x84\x28\x00", 5);  // 8 steps later, at step 30, key 40 lets go
+    for (int k = 1; k < 22; ++k) notes += std::string("\x00\x84", 2) + static_cast<char>(40 + k) + '\0';
+    MidiFile midi;
+    std::string error;
+    ASSERT_TRUE(read(header(0, 1, 96) + chunk("MTrk", notes + kEnd), midi, error)) << error;
+    ImportReport report;
+    const std::string text = importMidi(midi, "voices.mid", {embeddedSong()}, report);
+    EXPECT_NE(text.find("pattern ch0-lane0  # MIDI channel 1\n  load inst0 C-4 64\n  off\nend"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("pattern ch0-lane2  # MIDI channel 5\n  load inst4 ~1\n  load inst4 E-2 80 ~21\n  C#4 80 ~8\n  off\nend"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("track 5 3"), std::string::npos) << text;
+    EXPECT_EQ(report.droppedNotes, 0);
+    ASSERT_TRUE(compileText(text).ok) << text;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,16 +11,20 @@
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
 #include "files/output_file.h"
+#include "playable_song.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: songtool import SONG.mid -o SONG.txt\n"
+    "usage: songtool import SONG.mid -o SONG.txt [--song SONG.txt|SONG.sgim] [--carriers-for-all]\n"
     "  Writes a Standard MIDI File (format 0 or 1) as song source: notes on the\n"
-    "  sixteenth-note grid (the largest move is reported), chords fanned out to\n"
-    "  lanes, the nearest exact tempo (a tempo change starts patterns with a\n"
-    "  step of their own), programs as library instruments and\n"
-    "  channel 10 as drums. Compile the result with songtool compile.\n";
+    "  sixteenth-note grid (the largest move is reported), the nearest exact\n"
+    "  tempo (a tempo change starts patterns with a step of their own), and\n"
+    "  every note on the lane and instrument the live instrument plays it with:\n"
+    "  MIDI channel n plays instrument n - 1 of the song unless a program change\n"
+    "  picks another (docs/plugin.md). Compile the result with songtool compile.\n"
+    "  --song SONG          the song whose instruments to play (default: the built-in one)\n"
+    "  --carriers-for-all   every instrument may take the vocoder carrier lanes 0.0 and 0.1\n";
 
 constexpr std::streamsize kLargestFile = 16 << 20;
 
@@ -27,8 +32,19 @@ constexpr std::streamsize kLargestFile = 16 << 20;
 
 int runImport(int argc, char** argv) {
     std::string input, output;
-    const FileArguments arguments{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
-    if (int status = readFileArguments(arguments, argc, argv, input, output); status >= 0) return status;
+    const char* songPath = nullptr;
+    bool carriersForAll = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--song") == 0 && i + 1 < argc) songPath = argv[++i];
+        else rest.push_back(argv[i]);
+    }
+    FileArguments arguments{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
+    arguments.flag = [&](const char* flag) { return std::strcmp(flag, "--carriers-for-all") == 0 && (carriersForAll = true); };
+    if (int status = readFileArguments(arguments, static_cast<int>(rest.size()), rest.data(), input, output); status >= 0)
+        return status;
+    const std::unique_ptr<PlayableSong> song = loadPlayableSong("import", songPath);
+    if (!song) return 2;
     std::ifstream in(input, std::ios::binary);
     std::vector<uint8_t> bytes;
     if (in) {
@@ -52,7 +68,7 @@ int runImport(int argc, char** argv) {
         return 2;
     }
     ImportReport report;
-    const std::string text = importMidi(midi, input, report);
+    const std::string text = importMidi(midi, input, {song->view, carriersForAll}, report);
     for (const std::string& w : report.warnings) std::fprintf(stderr, "songtool import: warning: %s\n", w.c_str());
     if (!writeBytesToFile(output, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error)) {
         std::fprintf(stderr, "songtool import: cannot write %s: %s\n", output.c_str(), error.c_str());
