@@ -7,6 +7,7 @@
 #   2 visual          the picture
 #   3 player platform the program
 #   4 speech          words for the vocoder buses, over the language and the player
+#   4 plugin          the live instrument, over the language and the engine
 # The compiler and the engine stand side by side: neither includes the other.
 # Run with -DSOURCE_DIR=<project> [-DSTAMP=<file written on success>].
 cmake_policy(VERSION 3.25)  # run with -P: no project sets the policies
@@ -23,6 +24,8 @@ set(rank_visual 2)
 set(rank_player 3)
 set(rank_platform 3)
 set(rank_speech 4)
+set(rank_plugin 4)
+set(group_plugin plugin)
 set(group_compiler language)
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)

@@ -57,6 +57,8 @@ public:
     // The note a lane holds (channel, key), or -1 for both when it is free.
     int heldChannel(int lane) const { return lanes_[lane].channel; }
     int heldKey(int lane) const { return lanes_[lane].key; }
+    // The instrument a lane last loaded through the map, or kNoInstrument.
+    int loaded(int lane) const { return lanes_[lane].loaded; }
 
 private:
     struct Lane {

@@ -1,0 +1,38 @@
+# The LV2 instrument songplayer.lv2, built when the LV2 headers are there
+# (Debian lv2-dev). It is a loadable module, so it compiles the layers it
+# uses once more as position-independent code, the engine without the wide
+# paths (the plugin renders four-wide), and exports only lv2_descriptor.
+# cmake --install puts the bundle in $LV2_PATH's first folder, else ~/.lv2.
+pkg_check_modules(LV2 IMPORTED_TARGET lv2)
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
+if(NOT LV2_FOUND)
+  message(STATUS "LV2 headers not found: the songplayer.lv2 plugin is not built")
+  return()
+endif()
+
+# The bundle stands alone in a folder, so LV2_PATH=<build>/lv2 finds it.
+set(LV2_BUNDLE_DIR ${CMAKE_BINARY_DIR}/lv2/songplayer.lv2)
+file(GLOB PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/plugin/*.cpp)
+add_library(songplayer_lv2 MODULE
+  ${PLUGIN_SOURCES} ${SONG_FORMAT_SOURCES} ${FILE_ACCESS_SOURCES} ${SONG_LANGUAGE_SOURCES} ${ENGINE_SOURCES}
+  ${CMAKE_SOURCE_DIR}/src/wide/player_path.cpp
+  ${CMAKE_SOURCE_DIR}/src/song/embedded/embedded_song.cpp ${EMBEDDED_SONG_SOURCE})
+add_dependencies(songplayer_lv2 layer_check)
+target_link_libraries(songplayer_lv2 PRIVATE PkgConfig::LV2 PkgConfig::SAMPLERATE)
+set_target_properties(songplayer_lv2 PROPERTIES
+  OUTPUT_NAME songplayer PREFIX "" SUFFIX ".so"
+  LIBRARY_OUTPUT_DIRECTORY ${LV2_BUNDLE_DIR}
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_options(songplayer_lv2 PRIVATE -Wl,--no-undefined -Wl,--as-needed)
+foreach(ttl manifest.ttl songplayer.ttl)
+  configure_file(${CMAKE_SOURCE_DIR}/src/plugin/${ttl} ${LV2_BUNDLE_DIR}/${ttl} COPYONLY)
+endforeach()
+
+if(DEFINED ENV{LV2_PATH} AND NOT "$ENV{LV2_PATH}" STREQUAL "")
+  string(REPLACE ":" ";" lv2_folders "$ENV{LV2_PATH}")
+  list(GET lv2_folders 0 LV2_INSTALL_DIR)
+else()
+  set(LV2_INSTALL_DIR "$ENV{HOME}/.lv2")
+endif()
+set(LV2_INSTALL_DIR ${LV2_INSTALL_DIR} CACHE PATH "Where cmake --install puts songplayer.lv2")
+install(DIRECTORY ${LV2_BUNDLE_DIR} DESTINATION ${LV2_INSTALL_DIR})
