@@ -6,6 +6,9 @@ file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
   if(IS_DIRECTORY ${dir})
     get_filename_component(name ${dir} NAME)
+    if(name STREQUAL "plugin" AND NOT TARGET songplayer_lv2)
+      continue()  # no LV2 headers: no plugin to host
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(sources)
       add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
@@ -62,3 +65,15 @@ target_link_libraries(random_images song_format)
 
 # The Linux player's own pieces that need no device.
 target_sources(test_player PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/done_event.cpp)
+
+# The LV2 instrument's test host, on liblilv, and the bundle's Turtle checked
+# against the LV2 schemas.
+if(TARGET test_plugin)
+  pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+  target_link_libraries(test_plugin PkgConfig::LILV PkgConfig::LV2)
+  target_sources(test_plugin PRIVATE ${CMAKE_SOURCE_DIR}/src/plugin/controls.cpp)
+  target_compile_definitions(test_plugin PRIVATE LV2_BUNDLE="${LV2_BUNDLE_DIR}/")
+  add_dependencies(test_plugin songplayer_lv2)
+  add_test(NAME Plugin.TurtleIsValid COMMAND ${CMAKE_SOURCE_DIR}/tests/plugin/validate_turtle.sh ${LV2_BUNDLE_DIR})
+  set_tests_properties(Plugin.TurtleIsValid PROPERTIES SKIP_RETURN_CODE 77)
+endif()

@@ -224,7 +224,8 @@ LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, L
         self.retire(message.song);
         return LV2_WORKER_SUCCESS;
     }
-    const std::string path(static_cast<const char*>(data) + sizeof kind, size - sizeof kind);
+    const char* text = static_cast<const char*>(data) + sizeof kind;
+    const std::string path(text, strnlen(text, size - sizeof kind));  // the atom's text ends in a 0
     std::string error;
     std::unique_ptr<LiveSong> song = liveSongFromFile(path, error);
     if (!song) {

@@ -1,5 +1,6 @@
 #include "plugin/resampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,22 +11,45 @@ namespace {
 // The sinc converter with the widest pass band that stays cheap.
 constexpr int kConverter = SRC_SINC_FASTEST;
 
-// Where a click at the converter's first input frame comes out, in output frames.
+// How late an event comes out. The converter pulls input ahead of the
+// output it gives, so an event applied between two reads takes effect at
+// the next input piece: a click there is followed to the output.
+struct Probe {
+    bool armed = false;
+    long clickAt = -1;  // the output frame expected to carry the click
+    float input[2 * Resampler::kPiece];
+};
+
+long probePull(void* data, float** out) {
+    Probe& probe = *static_cast<Probe*>(data);
+    for (float& v : probe.input) v = 0.0f;
+    if (probe.armed) probe.input[0] = probe.input[1] = 1.0f;
+    probe.armed = false;
+    *out = probe.input;
+    return Resampler::kPiece;
+}
+
 uint32_t measureDelay(double ratio) {
-    const long in = 4096, out = static_cast<long>(std::ceil(in * ratio)) + 16;
-    std::vector<float> click(in), result(out);
-    click[0] = 1.0f;
-    SRC_DATA data{};
-    data.data_in = click.data();
-    data.input_frames = in;
-    data.data_out = result.data();
-    data.output_frames = out;
-    data.src_ratio = ratio;
-    if (src_simple(&data, kConverter, 1) != 0) return 0;
-    long peak = 0;
-    for (long i = 1; i < data.output_frames_gen; ++i)
-        if (std::fabs(result[i]) > std::fabs(result[peak])) peak = i;
-    return static_cast<uint32_t>(peak);
+    Probe probe;
+    int status = 0;
+    SRC_STATE* state = src_callback_new(probePull, kConverter, 2, &status, &probe);
+    if (!state) return 0;
+    constexpr long kBefore = 4096, kAfter = 4096;
+    std::vector<float> out(2 * (kBefore + kAfter));
+    long done = 0;
+    while (done < kBefore) done += std::max(1L, src_callback_read(state, ratio, kBefore - done, &out[2 * done]));
+    probe.armed = true;  // an event now
+    long after = 0;
+    while (after < kAfter) {
+        const long got = src_callback_read(state, ratio, kAfter - after, &out[2 * (kBefore + after)]);
+        if (got <= 0) break;
+        after += got;
+    }
+    src_delete(state);
+    long peak = kBefore;
+    for (long i = kBefore; i < kBefore + after; ++i)
+        if (std::fabs(out[2 * i]) > std::fabs(out[2 * peak])) peak = i;
+    return static_cast<uint32_t>(peak - kBefore);
 }
 
 }  // namespace
