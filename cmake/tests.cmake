@@ -39,6 +39,11 @@ set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600)
 add_test(NAME terminal_restore COMMAND ${CMAKE_SOURCE_DIR}/tests/terminal/restore.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
+# The page of songtool web in headless Chromium against songtool's own
+# render and picture (skipped with one line without emscripten or Chromium).
+add_test(NAME web_page COMMAND ${CMAKE_SOURCE_DIR}/scripts/web-check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(web_page PROPERTIES TIMEOUT 300)
+
 # The engine tests also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 

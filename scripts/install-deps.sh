@@ -23,6 +23,9 @@ case "$kind" in
     packages+=(python3)
     # abc2midi and mftext make and list the MIDI files of the import test.
     packages+=(abcmidi)
+    # The web page: emscripten builds its engine (and brings node, which
+    # drives the page's check), headless Chromium opens it.
+    packages+=(emscripten nodejs chromium)
     # Wine only runs the Windows player's check, which is skipped without it.
     optional+=(wine64)
     ;;

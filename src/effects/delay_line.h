@@ -27,7 +27,7 @@ inline Quad delayTaps(const DelayLine& line, Quad delays) {
     // older neighbour; the masked offsets make any delay address the ring.
     // The eight byte offsets are worked out together, element k of a row
     // lying 4k bytes into it.
-    const __m128i whole = _mm_cvttps_epi32(reinterpret_cast<__m128>(delays));
+    const __m128i whole = reinterpret_cast<__m128i>(truncateToInts(delays));
     const Quad fraction = delays - reinterpret_cast<Quad>(_mm_cvtepi32_ps(whole));
     const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(line.byteMask));
     const __m128i elements = _mm_setr_epi32(0, 4, 8, 12);
@@ -50,7 +50,7 @@ inline Quad delayTaps(const DelayLine& line, Quad delays) {
 template <int kDistinct>
 inline Quad repeatingDelayTaps(const DelayLine& line, Quad delays) {
     static_assert(kDistinct == 1 || kDistinct == 2);
-    const __m128i whole = _mm_cvttps_epi32(reinterpret_cast<__m128>(delays));
+    const __m128i whole = reinterpret_cast<__m128i>(truncateToInts(delays));
     const Quad fraction = delays - reinterpret_cast<Quad>(_mm_cvtepi32_ps(whole));
     const auto rowAt = [&](uint32_t offset) { return *reinterpret_cast<const Quad*>(line.base + (offset & line.byteMask)); };
     const uint32_t rowA = (static_cast<uint32_t>(_mm_cvtsi128_si32(whole)) << 4) + line.writeOffset;

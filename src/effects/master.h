@@ -123,7 +123,7 @@ inline uint32_t packOutput(const SendSlots& sends, float masterLevel) {
     const float gain = kMasterScale * masterLevel;
     const Quad scaled = sends[kSendMain].right * gain;
     const Quad clamped = quadMax(quadMin(scaled, splat(32767.0f)), splat(-32768.0f));
-    const QuadBits rounded = reinterpret_cast<QuadBits>(_mm_cvtps_epi32(reinterpret_cast<__m128>(clamped)));
+    const QuadBits rounded = roundToInts(clamped);
     const uint32_t right = static_cast<uint32_t>(rounded[0]);
     const uint32_t left = static_cast<uint32_t>(rounded[1]);
     return (right << 16) | (left & 0xFFFFu);

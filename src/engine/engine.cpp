@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "effects/master_section.h"
 #include "song/zero_fill.h"
 #include "synth/flush_to_zero.h"
 #include "wide/wide_frames.h"
@@ -47,23 +48,23 @@ uint32_t renderMasterSection(Engine& engine) {
     Effects& effects = engine.effects;
     SendSlots& sends = synth.sends;
     foldSends(sends);
-    renderChorus(effects.chorus, sends);
-    renderEcho(effects.echo, sends);
-    renderReverb(effects.reverb, sends);
-    return packOutput(sends, masterLevel(synth));
+    return runMasterSection(CalledMasterStages{effects}, sends, masterLevel(synth));
 }
 
 uint32_t renderSample(Engine& engine) { return sampleInOrder(engine); }
 
-uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
+void renderFrames(Engine& engine, uint32_t* buffer, uint32_t frames) {
+    if (renderFramesWide(engine, buffer, frames, runScheduler)) return;
     Clock& clock = engine.sequencer.clock;
-    if (clock.songEnded != 0) return 0;
-    const uint32_t frames = byteLength / 4;
-    if (renderFramesWide(engine, buffer, frames, runScheduler)) return 0xFFFFFFFFu;
     for (uint32_t i = 0; i < frames; ++i) {
         if (clock.samplesToNextEvent == 0) runScheduler(engine);
         buffer[i] = sampleInOrder(engine);
         --clock.samplesToNextEvent;
     }
+}
+
+uint32_t fillBuffer(Engine& engine, uint32_t* buffer, uint32_t byteLength) {
+    if (engine.sequencer.clock.songEnded != 0) return 0;
+    renderFrames(engine, buffer, byteLength / 4);
     return 0xFFFFFFFFu;
 }

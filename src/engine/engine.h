@@ -47,6 +47,12 @@ uint32_t renderSample(Engine& engine);
 // The stages of renderSample after the channels and the vocoder.
 uint32_t renderMasterSection(Engine& engine);
 
+// Renders `frames` frames into buffer, running the scheduler whenever an
+// event is due, whether or not the song has ended: the player's buffer in
+// which the song ends is played to its end. A caller that hands out a buffer
+// in several pieces renders the pieces with this.
+void renderFrames(Engine& engine, uint32_t* buffer, uint32_t frames);
+
 // Renders byteLength / 4 frames into buffer, running the scheduler whenever
 // an event is due. Returns 0 (writing nothing) once the song has ended,
 // else all bits set.

@@ -200,10 +200,12 @@ bool resolveLinks(std::string path, std::string& out, std::string& problem) {
 }  // namespace
 
 bool OutputFile::fail(const std::string& reason) {
+    // A reader that stopped early (`| head`) is no fault to report.
+    const bool readerGone = errno == EPIPE && path_ == "-";
     if (!failed_) {
         failed_ = true;
         problem_ = reason;
-        if (!who_.empty()) {
+        if (!who_.empty() && !readerGone) {
             const std::string name = path_ == "-" ? "to standard output" : path_;
             std::fprintf(stderr, "%s: cannot write %s: %s\n", who_.c_str(), name.c_str(), reason.c_str());
         }
@@ -314,6 +316,7 @@ bool finishStandardOutput(const char* who) {
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
     const int error = errno;
+    if (error == EPIPE) return false;  // the reader stopped early (`| head`): nothing to report
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", who,
                  error != 0 ? std::strerror(error) : "write error");
     return false;

@@ -16,7 +16,8 @@
 //   written directly, never replaced.
 // - A target that is one of the inputs is refused before anything is written.
 // - Each failure prints one line, "<who>: cannot write <path>: <reason>", to
-//   standard error, and every later call returns false.
+//   standard error (but a closed pipe on standard output, whose reader chose
+//   to stop), and every later call returns false.
 // - SIGINT, SIGTERM and SIGHUP remove the temporary file before the process
 //   ends; an OutputFile destroyed without commit() removes it too.
 #include <cstddef>
@@ -69,6 +70,7 @@ inline bool writeBytesToFile(const std::string& path, const std::vector<uint8_t>
     return writeBytesToFile(path, bytes.data(), bytes.size(), error);
 }
 
-// Flushes standard output; on a failure (a full disk, a closed pipe) prints
-// "<who>: cannot write to standard output: <reason>" and returns false.
+// Flushes standard output; on a failure (a full disk) prints "<who>: cannot
+// write to standard output: <reason>" and returns false. A closed pipe
+// returns false quietly, as the reader chose to stop.
 bool finishStandardOutput(const char* who);

@@ -27,6 +27,12 @@ struct FilterSlot {
     Quad bandPassGain;
 };
 
+// From `pitch` on a ChannelRecord is a run of Quads and records made of
+// Quads only: no scalar, pointer or padding among them. The wide paths rely
+// on it: they keep Quad q of every channel's run side by side in one row of
+// lanes (wide/lane_banks.h) and address a field by its byte offset / 16. A
+// per-channel value that is not per lane belongs before `pitch`, or in a
+// Quad of equal elements.
 struct ChannelRecord {
     const float* presetRow[4];  // per lane, the row of PresetValues last loaded; null before
     Quad pitch;
@@ -52,6 +58,13 @@ struct ChannelRecord {
         Quad liveParams[kLiveParams];
     };
 };
+
+// The Quad layout, as far as the compiler can check it: the records in the
+// run are whole Quads aligned as Quads, and the run starts on a Quad.
+template <class... Records>
+constexpr bool kWholeQuads = ((sizeof(Records) % sizeof(Quad) == 0 && alignof(Records) == alignof(Quad)) && ...);
+static_assert(kWholeQuads<OscillatorState, EnvelopeState, ResonatorState, SmootherState, OscillatorSlot, FilterSlot>);
+static_assert(offsetof(ChannelRecord, pitch) % sizeof(Quad) == 0 && sizeof(ChannelRecord) % sizeof(Quad) == 0);
 
 static_assert(offsetof(ChannelRecord, sendLevels) - offsetof(ChannelRecord, liveParams) == kSlotSendLevels * sizeof(Quad));
 static_assert(offsetof(ChannelRecord, noiseLevel) - offsetof(ChannelRecord, liveParams) == kSlotNoiseLevel * sizeof(Quad));

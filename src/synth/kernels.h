@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "song/format.h"
 #include "synth/quad.h"
 
 // The numeric building blocks of the signal chain. Every Quad kernel works on
@@ -157,6 +158,11 @@ inline void semitoneRatios(const V (&x)[N], V (&ratios)[N]) {
         }
     }
 }
+
+// Cycles per sample of 440 Hz: the phase increment at 0 semitones.
+constexpr float kBaseIncrement = 440.0f / kSampleRate;
+// Radians per sample of 440 Hz (2 pi 440 / 44100): the filter angle at 0 semitones.
+constexpr float kBaseAngle = 0x1.00c694p-4f;
 
 inline Quad semitoneRatio(Quad x) {
     const Quad in[1] = {x};

@@ -2,11 +2,6 @@
 
 namespace {
 
-// Cycles per sample of 440 Hz: the phase increment at 0 semitones.
-constexpr float kBaseIncrement = 440.0f / 44100.0f;
-// Radians per sample of 440 Hz (2 pi 440 / 44100): the filter angle at 0 semitones.
-constexpr float kBaseAngle = 0x1.00c694p-4f;
-
 // A filter's cutoff in semitones follows the glided pitch, envelope 2 and the LFO.
 Quad filterCutoff(const FilterSlot& f, Quad glided, Quad envelope2, Quad lfo) {
     return ((glided * f.keyTrack + envelope2 * f.envDepth) + lfo * f.lfoDepth) + f.cutoff;
@@ -76,9 +71,13 @@ void renderChannel(ChannelRecord& c, float noise, SendSlots& sends, QuadBits mut
 
 }  // namespace
 
-void setUpSynth(Synth& synth, const SongView& song) {
+void setUpSynthTables(Synth& synth, const SongView& song) {
     synth.paramExponents = reinterpret_cast<const int8_t*>(songBytes(song, kPEXP));
     expandPresets(synth.presets, synth.paramExponents, reinterpret_cast<const int8_t*>(songBytes(song, kPRST)));
+}
+
+void setUpSynth(Synth& synth, const SongView& song) {
+    setUpSynthTables(synth, song);
     synth.noise.state = 1;
 }
 

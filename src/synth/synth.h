@@ -27,6 +27,8 @@ struct Synth {
 // Expands the song's presets and seeds the noise source. The channels and
 // send slots must be zero (as the engine's are at start).
 void setUpSynth(Synth& synth, const SongView& song);
+// The part of it that comes from the song: the presets and the exponents.
+void setUpSynthTables(Synth& synth, const SongView& song);
 
 // One sample of every channel: the send slots are cleared, the noise source
 // steps once and every lane is added into the slots.

@@ -17,8 +17,8 @@ constexpr uint32_t kRowFloats = 32;
 // The most Quads a wide path's transposed send sums take (kSendCount pairs, padded).
 constexpr uint32_t kMaxSumQuads = 12;  // 24 channel lanes or 32 band lanes; 128 bytes
 
-// The Quads of a ChannelRecord from `pitch` on; the preset row pointers stay
-// in the records.
+// The Quads of a ChannelRecord from `pitch` on (a run of Quads, see
+// channel_record.h); the preset row pointers stay in the records.
 constexpr uint32_t kChannelRowOrigin = offsetof(ChannelRecord, pitch);
 constexpr uint32_t kChannelRows = (sizeof(ChannelRecord) - kChannelRowOrigin) / sizeof(Quad);
 constexpr uint32_t kChannelLanes = 4 * kChannelCount;
@@ -27,7 +27,6 @@ constexpr uint32_t kChannelLanes = 4 * kChannelCount;
 constexpr uint32_t kBandRows = sizeof(BandGroup) / sizeof(Quad);
 constexpr uint32_t kBandLanes = 32;
 
-static_assert(sizeof(ChannelRecord) % sizeof(Quad) == 0 && kChannelRowOrigin % sizeof(Quad) == 0);
 static_assert(sizeof(BandGroup) % sizeof(Quad) == 0 && kChannelLanes <= kRowFloats);
 
 // After the records' rows the channel bank keeps what the frequency series

@@ -3,29 +3,29 @@
 // processor has AVX2.
 #include "wide/lane_banks.h"
 #include "wide/octet.h"
-
-namespace {
-
-// The send sums: each send as a right and a left Quad.
-struct Sums {
-    Octet g[5];
-};
-constexpr uint32_t kSumQuads = 10;
-constexpr uint32_t kSumSend[kSumQuads] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};
-constexpr bool kSumLeft[kSumQuads] = {false, true, false, true, false, true, false, true, false, true};
-
-// Quad k of a source's right and left lanes, side by side.
-template <int k>
-[[gnu::always_inline]] inline Octet spread(Octet right, Octet left) {
-    return (Octet)_mm256_permute2f128_ps((__m256)right, (__m256)left, k | (2 + k) << 4);
-}
-
-}  // namespace
-
-#include "wide/wide_render.h"
+#include "wide/wide_bands.h"
+#include "wide/wide_channels.h"
 #include "wide/wide_loop.h"
+#include "wide/wide_master.h"
 
 namespace {
+
+// What the kernels take from AVX2 (see lane_kernels.h).
+struct Avx2 : OctetOps {
+    // The send sums: each send as a right and a left Quad.
+    struct Sums {
+        Octet g[5];
+    };
+    static constexpr uint32_t kSumQuads = 10;
+    static constexpr uint32_t kSumSend[kSumQuads] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};
+    static constexpr bool kSumLeft[kSumQuads] = {false, true, false, true, false, true, false, true, false, true};
+
+    // Quad k of a source's right and left lanes, side by side.
+    template <int k>
+    [[gnu::always_inline]] static Octet spread(Octet right, Octet left) {
+        return (Octet)_mm256_permute2f128_ps((__m256)right, (__m256)left, k | (2 + k) << 4);
+    }
+};
 
 // The lanes of two 24-lane rows whose floats have equal bits.
 uint32_t sameLanes(const float* a, const float* b) {
@@ -39,20 +39,20 @@ uint32_t sameLanes(const float* a, const float* b) {
 }
 
 [[gnu::always_inline]] inline void beginChannels(ChannelBank& channels) {
-    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) startChannelRun<Octet>(channels, lane);
+    for (uint32_t lane = 0; lane < kChannelLanes; lane += 8) startChannelRun<Avx2, Octet>(channels, lane);
     refreshSeries<Octet>(channels, sameLanes);
 }
 
 template <bool kBeginNext>
 [[gnu::always_inline]] inline void renderAvx2(ChannelBank& channels, BandBank& bands, ChannelRecord& tone, VocoderShared& shared, float noise,
                 SendSlot* slots) {
-    Sums sums{};
-    const Octet resonated = finishChannelRun<Octet>(channels, 0, noise, sums);
-    for (uint32_t lane = 8; lane < kChannelLanes; lane += 8) finishChannelRun<Octet>(channels, lane, noise, sums);
+    Avx2::Sums sums{};
+    const Octet resonated = finishChannelRun<Avx2, Octet>(channels, 0, noise, sums);
+    for (uint32_t lane = 8; lane < kChannelLanes; lane += 8) finishChannelRun<Avx2, Octet>(channels, lane, noise, sums);
     prepareTone(resonated, tone, shared);
     if constexpr (kBeginNext) beginChannels(channels);
-    for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Octet>(bands, lane, shared, noise, sums);
-    storeSums(sums, slots);
+    for (uint32_t lane = 0; lane < kBandLanes; lane += 8) renderBandRun<Avx2, Octet>(bands, lane, shared, noise, sums);
+    storeSums<Avx2>(sums, slots);
 }
 
 [[gnu::always_inline]] inline uint32_t masterAvx2(ReverbBank& bank, Effects& effects, SendSlots& sends, float masterLevel) {
@@ -63,10 +63,11 @@ template <bool kBeginNext>
         });
     }
     foldSends(sends);
-    return renderMasterRun(reverb, effects, sends, masterLevel, [] {}, [] {}, [] {});
+    return runMasterSection(wideMasterStages(effects, reverb, [](auto) {}), sends, masterLevel);
 }
 
 struct Avx2Path {
+    using Isa = Avx2;
     static void begin(ChannelBank& channels) { beginChannels(channels); }
     template <bool kBeginNext>
     static uint32_t frame(Banks& banks, ChannelRecord& tone, Effects& effects, float noise, SendSlots& sends,

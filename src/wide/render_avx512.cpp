@@ -11,42 +11,46 @@
 
 #include "wide/lane_banks.h"
 #include "wide/octet.h"
+#include "wide/wide_bands.h"
+#include "wide/wide_channels.h"
+#include "wide/wide_loop.h"
+#include "wide/wide_master.h"
 
 namespace {
 
 typedef float Sixteen __attribute__((vector_size(64)));
 
-Sixteen vmin(Sixteen a, Sixteen b) { return (Sixteen)_mm512_min_ps((__m512)a, (__m512)b); }
-Sixteen vmax(Sixteen a, Sixteen b) { return (Sixteen)_mm512_max_ps((__m512)a, (__m512)b); }
-Sixteen vsqrt(Sixteen a) { return (Sixteen)_mm512_sqrt_ps((__m512)a); }
+// What the kernels take from AVX-512 (see lane_kernels.h).
+struct Avx512 : OctetOps {
+    using OctetOps::vmax;
+    using OctetOps::vmin;
+    using OctetOps::vsqrt;
+    static Sixteen vmin(Sixteen a, Sixteen b) { return (Sixteen)_mm512_min_ps((__m512)a, (__m512)b); }
+    static Sixteen vmax(Sixteen a, Sixteen b) { return (Sixteen)_mm512_max_ps((__m512)a, (__m512)b); }
+    static Sixteen vsqrt(Sixteen a) { return (Sixteen)_mm512_sqrt_ps((__m512)a); }
 
-// The send sums: sends 0 and 1, 2 and 3, 4 and none, each as right, right,
-// left, left Quads.
-struct Sums {
-    Sixteen g[3];
+    // The send sums: sends 0 and 1, 2 and 3, 4 and none, each as right,
+    // right, left, left Quads.
+    struct Sums {
+        Sixteen g[3];
+    };
+    static constexpr uint32_t kSumQuads = 12;
+    static constexpr uint32_t kSumSend[kSumQuads] = {0, 1, 0, 1, 2, 3, 2, 3, 4, kSendCount, 4, kSendCount};
+    static constexpr bool kSumLeft[kSumQuads] = {false, false, true, true, false, false, true, true, false, false, true, true};
+
+    // Quad k of a source's right and left lanes as right, right, left, left.
+    template <int k>
+    [[gnu::always_inline]] static Sixteen spread(Sixteen right, Sixteen left) {
+        return (Sixteen)_mm512_shuffle_f32x4((__m512)right, (__m512)left, k * 0x55);
+    }
+
+    // The same for the last two channels, whose lanes fill half a register.
+    template <int k>
+    [[gnu::always_inline]] static Sixteen spread(Octet right, Octet left) {
+        return spread<k>((Sixteen)_mm512_castps256_ps512((__m256)right), (Sixteen)_mm512_castps256_ps512((__m256)left));
+    }
 };
-constexpr uint32_t kSumQuads = 12;
-constexpr uint32_t kSumSend[kSumQuads] = {0, 1, 0, 1, 2, 3, 2, 3, 4, kSendCount, 4, kSendCount};
-constexpr bool kSumLeft[kSumQuads] = {false, false, true, true, false, false, true, true, false, false, true, true};
-
-// Quad k of a source's right and left lanes as right, right, left, left.
-template <int k>
-[[gnu::always_inline]] inline Sixteen spread(Sixteen right, Sixteen left) {
-    return (Sixteen)_mm512_shuffle_f32x4((__m512)right, (__m512)left, k * 0x55);
-}
-
-// The same for the last two channels, whose lanes fill half a register.
-template <int k>
-[[gnu::always_inline]] inline Sixteen spread(Octet right, Octet left) {
-    return spread<k>((Sixteen)_mm512_castps256_ps512((__m256)right), (Sixteen)_mm512_castps256_ps512((__m256)left));
-}
-
-}  // namespace
-
-#include "wide/wide_render.h"
-#include "wide/wide_loop.h"
-
-namespace {
+using Sums = Avx512::Sums;
 
 // The send slots as storeSums and foldSends leave them, folded from the
 // sums in registers: the right Quad of slot s is R, L, R, L, the left Quad
@@ -300,11 +304,12 @@ struct SeriesRun {
 }
 
 [[gnu::always_inline]] inline void startChannels(ChannelBank& channels) {
-    startChannelRun<Sixteen>(channels, 0);
-    startChannelRun<Octet>(channels, 16);
+    startChannelRun<Avx512, Sixteen>(channels, 0);
+    startChannelRun<Avx512, Octet>(channels, 16);
 }
 
 struct Avx512Path {
+    using Isa = Avx512;
     static void begin(ChannelBank& channels) {
         startChannels(channels);
         SeriesRun run;
@@ -331,8 +336,8 @@ struct Avx512Path {
             return (Octet)_mm256_i32gather_ps(reinterpret_cast<const float*>(base), (__m256i)offsets, 1);
         });
         Sums sums{};
-        const Sixteen resonated = finishChannelRun<Sixteen>(channels, 0, noise, sums);
-        finishChannelRun<Octet>(channels, 16, noise, sums);
+        const Sixteen resonated = finishChannelRun<Avx512, Sixteen>(channels, 0, noise, sums);
+        finishChannelRun<Avx512, Octet>(channels, 16, noise, sums);
         prepareTone(resonated, tone, shared);
         SeriesRun run;
         idleSeries(run);
@@ -341,15 +346,24 @@ struct Avx512Path {
             startSeries(channels, run);
         }
         seriesTerms(run, 0, 3);
-        renderBandRun<Sixteen>(bands, 0, shared, noise, sums);
+        renderBandRun<Avx512, Sixteen>(bands, 0, shared, noise, sums);
         seriesTerms(run, 3, 6);
-        renderBandRun<Sixteen>(bands, 16, shared, noise, sums);
+        renderBandRun<Avx512, Sixteen>(bands, 16, shared, noise, sums);
         seriesTerms(run, 6, 9);
         SendSlots slots;
         storeFolded(sums, slots);
-        const uint32_t frame = renderMasterRun(
-            reverb, effects, slots, masterLevel, [&] { seriesTerms(run, 9, 13); }, [&] { seriesTerms(run, 13, 16); },
-            [&] { finishSeries(channels, run); });
+        // The rest of the series between the stages.
+        const auto between = [&](auto stage) {
+            constexpr MasterStage kStage = decltype(stage)::value;
+            if constexpr (kStage == MasterStage::chorus) {
+                seriesTerms(run, 9, 13);
+            } else if constexpr (kStage == MasterStage::echo) {
+                seriesTerms(run, 13, 16);
+            } else if constexpr (kStage == MasterStage::reverb) {
+                finishSeries(channels, run);
+            }
+        };
+        const uint32_t frame = runMasterSection(wideMasterStages(effects, reverb, between), slots, masterLevel);
         keepSends(slots, sends);
         return frame;
     }

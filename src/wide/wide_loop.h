@@ -1,9 +1,11 @@
 #pragma once
 // fillBuffer's loop on a wide path, included by the file of each instruction
-// set after wide_render.h, so that the whole loop is compiled for that set
-// with its kernels inline. Everything here is local to that file.
+// set, so that the whole loop is compiled for that set with its kernels
+// inline. Everything here is local to that file.
 #include "engine/engine.h"
 #include "wide/lane_banks.h"
+#include "wide/send_sums.h"
+#include "wide/wide_channels.h"
 
 namespace {
 
@@ -14,7 +16,8 @@ struct Banks {
     ReverbBank reverb;
 };
 
-// `Path` holds the per-sample kernels of one instruction set:
+// `Path` holds the per-sample kernels of one instruction set, and the set
+// the kernels take as Path::Isa (lane_kernels.h):
 //   begin(channels): begins the channels' sample (LFO, envelopes, glide
 //     and the frequency series);
 //   frame<kBeginNext>(banks, tone, effects, noise, sends, masterLevel):
@@ -22,15 +25,16 @@ struct Banks {
 //     prepared from the tone channel's filter output) and runs every band
 //     lane, leaving the send slots as the four-wide path does: channel 0 to
 //     5, then bus A's band groups 0 to 3, then bus B's, added in that order;
-//     then the master section as renderMasterSection runs it, the
+//     then the master section by runMasterSection, the
 //     reverberation from the bank; returns the frame. After the channels,
 //     when `kBeginNext`, it begins the next sample: nothing this sample still
 //     reads is written by that, and the processor runs the long chains of
 //     its series while the bands and the master section of this sample go on.
+template <class Isa>
 [[gnu::always_inline]] inline void gatherAll(Engine& engine, Banks& banks) {
     gatherChannels(engine.synth.channels, banks.channels);
     gatherBands(engine.effects.vocoder.buses, banks.bands);
-    prepareSendLevels(banks.channels, banks.bands, engine.synth.channels[kVocoderToneChannel]);
+    prepareSendLevels<Isa>(banks.channels, banks.bands, engine.synth.channels[kVocoderToneChannel]);
     takeVocoderRouting(engine.effects.vocoder.shared, engine.synth.channels[kVocoderToneChannel]);
 }
 
@@ -56,7 +60,7 @@ void renderFramesOn(Engine& engine, uint32_t* buffer, uint32_t frames, void (*ru
     Banks banks;
     banks.channels.seriesValid = false;
     banks.channels.seriesPlanned = false;
-    gatherAll(engine, banks);
+    gatherAll<typename Path::Isa>(engine, banks);
     gatherReverb(engine.effects.reverb, banks.reverb);
     bool begun = false;  // this sample of the channels was begun with the one before
     for (uint32_t i = 0; i < frames; ++i) {
@@ -64,7 +68,7 @@ void renderFramesOn(Engine& engine, uint32_t* buffer, uint32_t frames, void (*ru
         if (clock.samplesToNextEvent == 0) {
             scatterAll(banks, engine);
             runScheduler(engine);
-            gatherAll(engine, banks);
+            gatherAll<typename Path::Isa>(engine, banks);
         }
         if (!begun) Path::begin(banks.channels);
         // The next sample is begun with this one unless the scheduler runs

@@ -4,11 +4,22 @@
 # time and peak memory it may take. Device nodes and FIFOs used as targets
 # are private ones made here, never the system's.
 #
-# usage: tests/adversarial/run.sh BUILD_DIR [REPORT]
+# usage: tests/adversarial/run.sh [--terminal-rows] BUILD_DIR [REPORT]
 #   REPORT, when given, receives one line per row: name, status, seconds, peak KiB.
+#   --terminal-rows runs only the rows about terminals; the whole table runs
+#   them that way once more under a pseudo-terminal of its own, so that they
+#   pass both from a terminal and without one.
+#
+# Every row's standard input is /dev/null: a row runs under `timeout`, which
+# is not in the terminal's foreground, and a command of it that touched the
+# terminal it was started from would be stopped (SIGTTIN, SIGTTOU) until the
+# time limit.
 set -uo pipefail
-build=$(cd "${1:?usage: run.sh BUILD_DIR [REPORT]}" && pwd)
+only_terminal_rows=false
+if [ "${1:-}" = --terminal-rows ]; then only_terminal_rows=true; shift; fi
+build=$(cd "${1:?usage: run.sh [--terminal-rows] BUILD_DIR [REPORT]}" && pwd)
 report=${2:-/dev/null}
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 T=$build/songtool
 [ -x "$T" ] || { echo "no songtool in $build" >&2; exit 2; }
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
@@ -24,48 +35,6 @@ cleanup() {
 trap cleanup EXIT
 cd "$W" || exit 2
 
-# ---- fixtures ---------------------------------------------------------------
-"$T" export -o song.sgim 2>/dev/null
-mknod full c 1 7 && mknod null c 1 3     # a private /dev/full and /dev/null
-mkfifo fifo.wav
-mkdir adir rodir && chmod 555 rodir
-truncate -s 3G sparse.sgim
-truncate -s 64M at-limit.sgim
-truncate -s $((64 * 1024 * 1024 + 1)) past-limit.sgim
-truncate -s $((64 * 1024 * 1024 + 1)) past-limit.txt
-echo 'the old image' > target.sgim && ln -s target.sgim link.sgim
-echo 'not a song' > victim && ln -s victim out.sgim.part
-printf 'pattern w\n  step 32766\n  C-4\n  off ~15000\nend\ntrack 0 0 w x65535\n' > long.txt
-"$T" compile long.txt -o long.sgim >/dev/null 2>&1
-printf 'pattern p\n  C-4\nend\ntrack 0 0 p\n' > tiny.txt
-cp tiny.txt self.txt
-
-# Include bomb: each level includes the next twice.
-mkdir bomb
-for i in $(seq 0 20); do printf 'include "b%d.txt"\ninclude "b%d.txt"\n' $((i + 1)) $((i + 1)) > bomb/b$i.txt; done
-echo '# bottom' > bomb/b21.txt
-# A folder link that leads back to itself.
-mkdir loop && ln -s . loop/sub && printf 'include "sub/a.txt"\ninclude "sub/a.txt"\n' > loop/a.txt
-# 8,000 nested includes.
-mkdir deep
-for i in $(seq 0 7999); do echo "include \"d$((i + 1)).txt\"" > deep/d$i.txt; done
-echo '# bottom' > deep/d8000.txt
-# A link out of the song folder, and a NUL in an include path.
-mkdir escape && ln -s /etc/passwd escape/pw.txt && echo 'include "pw.txt"' > escape/main.txt
-printf 'include "a\\x00b.txt"\n' > nul.txt && echo '# a' > a
-# A message with a terminal command in it, for screen.
-printf 'message\n|\\x1b]0;pwned\\x07 hello\nend\n' > esc.txt
-# 50 MB of undefined glyph characters; a million unused patterns.
-{ printf 'glyph-line "'; head -c 50000000 /dev/zero | tr '\0' '~'; printf '"\n'; } > glyphs.txt
-seq 1 1000000 | awk '{ printf "pattern p%d\n  C-4\nend\n", $1 }' > unused.txt
-# Line ends: LF, CR, CR LF.
-printf 'pattern p\n  C-4 100\n  off\nend\ntrack 0 0 p\n' > lf.txt
-tr '\n' '\r' < lf.txt > cr.txt
-sed 's/$/\r/' lf.txt > crlf.txt
-printf 'pattern p\n  C-4 128\nend\ntrack 0 0 p\n' > loud.txt
-printf 'pattern p\n  C-4 33554687\nend\ntrack 0 0 p\n' > louder.txt
-printf '\x1b]0;pwned\x07\n' > ctl.txt
-
 # ---- the table --------------------------------------------------------------
 failures=0
 rows=0
@@ -74,7 +43,7 @@ rows=0
 row() {
   local name=$1 want=$2 message=$3 seconds=$4 kib=$5 command=$6 check=${7:-true}
   rows=$((rows + 1))
-  timeout -k 2 $((seconds + 5)) /usr/bin/time -f '%e %M' -o time.txt bash -c "$command" >out.txt 2>err.txt
+  timeout -k 2 $((seconds + 5)) /usr/bin/time -f '%e %M' -o time.txt bash -c "$command" </dev/null >out.txt 2>err.txt
   local status=$? took kb
   read -r took kb < <(tail -n 1 time.txt)
   [ "$status" = 124 ] && took=timeout
@@ -96,21 +65,80 @@ row() {
 is_char() { echo "[ -c $1 ] && [ ! -L $1 ]"; }
 no_temp() { echo "! ls -A $1 | grep -q '^\\.'"; }
 
+# Rows about terminals: `script` gives songtool a pseudo-terminal as its
+# standard output.
+terminal_rows() {
+  "$T" compile esc.txt -o esc.sgim 2>/dev/null
+  row "screen: exact bytes to a pipe"  0 ""                        5 20000 "$T screen esc.sgim | cat" "grep -q \$'\\x1b]0;pwned' out.txt"
+  row "screen: blanks on a terminal"   0 ""                        10 20000 "script -qec '$T screen esc.sgim' /dev/null" "! grep -q \$'\\x1b]0;' out.txt && grep -q ']0;pwned' out.txt"
+  row "screen --raw on a terminal"     0 ""                        10 20000 "script -qec '$T screen esc.sgim --raw' /dev/null" "grep -q \$'\\x1b]0;pwned' out.txt"
+}
+
+# A message with a terminal command in it, for screen.
+printf 'message\n|\\x1b]0;pwned\\x07 hello\nend\n' > esc.txt
+if $only_terminal_rows; then
+  terminal_rows
+  echo "$rows rows, $failures failed"
+  [ "$failures" = 0 ]
+  exit
+fi
+
+# ---- fixtures ---------------------------------------------------------------
+"$T" export -o song.sgim 2>/dev/null
+mknod full c 1 7 && mknod null c 1 3     # a private /dev/full and /dev/null
+mkfifo fifo.wav
+mkdir adir rodir && chmod 555 rodir
+truncate -s 3G sparse.sgim
+truncate -s 64M at-limit.sgim
+truncate -s $((64 * 1024 * 1024 + 1)) past-limit.sgim
+truncate -s $((64 * 1024 * 1024 + 1)) past-limit.txt
+echo 'the old sound' > target.wav && ln -s target.wav link.wav
+echo 'not a song' > victim && ln -s victim out.sgim.part
+printf 'pattern w\n  step 32766\n  C-4\n  off ~15000\nend\ntrack 0 0 w x65535\n' > long.txt
+"$T" compile long.txt -o long.sgim >/dev/null 2>&1
+printf 'pattern p\n  C-4\nend\ntrack 0 0 p\n' > tiny.txt
+cp tiny.txt self
+
+# Include bomb: each level includes the next twice.
+mkdir bomb
+for i in $(seq 0 20); do printf 'include "b%d.txt"\ninclude "b%d.txt"\n' $((i + 1)) $((i + 1)) > bomb/b$i.txt; done
+echo '# bottom' > bomb/b21.txt
+# A folder link that leads back to itself.
+mkdir loop && ln -s . loop/sub && printf 'include "sub/a.txt"\ninclude "sub/a.txt"\n' > loop/a.txt
+# 8,000 nested includes.
+mkdir deep
+for i in $(seq 0 7999); do echo "include \"d$((i + 1)).txt\"" > deep/d$i.txt; done
+echo '# bottom' > deep/d8000.txt
+# A link out of the song folder, and a NUL in an include path.
+mkdir escape && ln -s /etc/passwd escape/pw.txt && echo 'include "pw.txt"' > escape/main.txt
+printf 'include "a\\x00b.txt"\n' > nul.txt && echo '# a' > a
+# 50 MB of undefined glyph characters; a million unused patterns.
+{ printf 'glyph-line "'; head -c 50000000 /dev/zero | tr '\0' '~'; printf '"\n'; } > glyphs.txt
+seq 1 1000000 | awk '{ printf "pattern p%d\n  C-4\nend\n", $1 }' > unused.txt
+# Line ends: LF, CR, CR LF.
+printf 'pattern p\n  C-4 100\n  off\nend\ntrack 0 0 p\n' > lf.txt
+tr '\n' '\r' < lf.txt > cr.txt
+sed 's/$/\r/' lf.txt > crlf.txt
+printf 'pattern p\n  C-4 128\nend\ntrack 0 0 p\n' > loud.txt
+printf 'pattern p\n  C-4 33554687\nend\ntrack 0 0 p\n' > louder.txt
+printf '\x1b]0;pwned\x07\n' > ctl.txt
+
 MB64=76000   # KiB: a 64 MiB read and the program around it (songtool alone: about 7 MiB with its libraries)
 
 # Targets that are not regular files are written in place, never replaced.
 row "render to a full device"        1 "No space left on device" 10 20000 "$T render --seconds 1 -o full" "$(is_char full)"
 row "render to a null device"        0 ""                        10 20000 "$T render --seconds 1 -o null" "$(is_char null)"
 row "render into a FIFO"             0 ""                        10 20000 "cat fifo.wav > fifo.out & $T render --seconds 1 -o fifo.wav; wait" "[ -p fifo.wav ] && [ \$(stat -c %s fifo.out) = 176444 ]"
-row "render through a symbolic link" 0 ""                        10 20000 "$T render --seconds 1 -o link.sgim" "[ -L link.sgim ] && [ \$(stat -c %s target.sgim) = 176444 ]"
+row "render through a symbolic link" 0 ""                        10 20000 "$T render --seconds 1 -o link.wav" "[ -L link.wav ] && [ \$(stat -c %s target.wav) = 176444 ]"
 row "render to a directory"          1 "is a directory"          5 20000 "$T render --seconds 1 -o adir"
 row "render into a missing folder"   1 "No such file or directory" 5 20000 "$T render --seconds 1 -o nowhere/out.wav"
 row "render into a read-only folder" 1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T render --seconds 1 -o rodir/out.wav" "$(no_temp rodir)"
-row "render over its input"          1 "input of this command"   5 20000 "$T render song.sgim --seconds 1 -o song.sgim" "cmp -s song.sgim <($T export -o - 2>/dev/null || cat song.sgim)"
-row "render -o - into a closed pipe" 1 "Broken pipe"             10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}"
+row "render over its input"          1 "input of this command"   5 20000 "cp song.sgim image; $T render image --seconds 1 -o image" "cmp -s image song.sgim"
+row "render -o - into a closed pipe" 1 ""                        10 20000 "$T render --seconds 5 -o - | true; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
+row "info --json into a closed pipe" 1 ""                        10 20000 "$T info --json | head -c 1; exit \${PIPESTATUS[0]}" "[ ! -s err.txt ]"
 row "export past a planted .part"    0 ""                        5 20000 "$T export -o out.sgim" "[ \"\$(cat victim)\" = 'not a song' ] && cmp -s out.sgim song.sgim"
-row "compile over its source"        1 "input of this command"   5 20000 "$T compile self.txt -o self.txt" "cmp -s self.txt tiny.txt"
-row "compile over an included file"  1 "input of this command"   5 20000 "echo 'include \"tiny.txt\"' > inc.txt; $T compile inc.txt -o tiny.txt" "grep -q pattern tiny.txt"
+row "compile over its source"        1 "input of this command"   5 20000 "$T compile self -o self" "cmp -s self tiny.txt"
+row "compile over an included file"  1 "input of this command"   5 20000 "cp tiny.txt part; echo 'include \"part\"' > inc.txt; $T compile inc.txt -o part" "cmp -s part tiny.txt"
 row "parallel compiles, one image"   0 ""                        60 20000 "for i in \$(seq 40); do $T compile tiny.txt -o race.sgim & $T compile lf.txt -o race.sgim & wait || exit 1; $T info race.sgim >/dev/null || exit 1; done" "$(no_temp .)"
 
 # Inputs are read up to a stated limit and no further.
@@ -147,7 +175,16 @@ row "render --seconds given twice"   2 "more than once"          2 20000 "$T ren
 row "screen --size given twice"      2 "more than once"          2 20000 "$T screen --size 80x25 --size 40x10"
 row "info --json given twice"        2 "more than once"          2 20000 "$T info --json --json"
 row "compile -o given twice"         2 "more than once"          2 20000 "$T compile tiny.txt -o a.sgim -o b.sgim"
-row "export -o given twice"          2 "given twice"             2 20000 "$T export -o a.sgim -o b.sgim"
+row "export -o given twice"          2 "more than once"          2 20000 "$T export -o a.sgim -o b.sgim"
+row "import -o given twice"          2 "more than once"          2 20000 "$T import x.mid -o a.txt -o b.txt"
+row "speak -o given twice"           2 "more than once"          2 20000 "$T speak hello -o a.txt -o b.txt"
+row "audition -o given twice"        2 "more than once"          2 20000 "$T audition 0 -o a.wav -o b.wav"
+
+# An output named as another kind of file than the command writes.
+row "compile -o x.wav"               2 "writes a song image"     2 20000 "$T compile tiny.txt -o x.wav" "[ ! -e x.wav ]"
+row "export -o x.txt"                2 "writes a song image"     2 20000 "$T export -o x.txt" "[ ! -e x.txt ]"
+row "render -o x.sgim"               2 "writes audio"            2 20000 "$T render --seconds 1 -o x.sgim" "[ ! -e x.sgim ]"
+row "speak -o x.sgim"                2 "writes song source"      2 20000 "$T speak hello -o x.sgim" "[ ! -e x.sgim ]"
 
 # Songs that ask for more than anyone asked for.
 row "info the hours-long image"      0 "has not ended"           10 65536 "$T info long.sgim"
@@ -166,9 +203,10 @@ row "CR LF line ends"                0 ""                        5 20000 "$T com
 row "velocity 128"                   0 "above 127"               5 20000 "$T compile loud.txt -o loud.sgim"
 row "velocity past the format"       2 "out of range"            5 20000 "$T compile louder.txt -o louder.sgim"
 row "control bytes in an error"      2 '\x1b]0;pwned\x07'        5 20000 "$T compile ctl.txt -o x.sgim" "! grep -q \$'\\x1b' err.txt"
-row "screen: exact bytes to a pipe"  0 ""                        5 20000 "$T compile esc.txt -o esc.sgim && $T screen esc.sgim | cat" "grep -q \$'\\x1b]0;pwned' out.txt"
-row "screen: blanks on a terminal"   0 ""                        10 20000 "script -qec '$T screen esc.sgim' /dev/null" "! grep -q \$'\\x1b]0;' out.txt && grep -q ']0;pwned' out.txt"
-row "screen --raw on a terminal"     0 ""                        10 20000 "script -qec '$T screen esc.sgim --raw' /dev/null" "grep -q \$'\\x1b]0;pwned' out.txt"
+terminal_rows
+# The same rows once more as a person runs the table: from a terminal, here a
+# pseudo-terminal that is standard input and the controlling terminal.
+row "terminal rows from a terminal"  0 "3 rows, 0 failed"        40 20000 "script -qec '$self --terminal-rows $build' /dev/null"
 
 # Signals remove the temporary file.
 for sig in HUP INT TERM; do

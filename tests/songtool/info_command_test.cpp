@@ -104,7 +104,7 @@ TEST(InfoCommand, RefusesBadUseAndBadFiles) {
     };
     const Case cases[] = {
         {"info --bogus", "--bogus"},
-        {"info a.sgim b.sgim", "one song at a time"},
+        {"info a.sgim b.sgim", "more than one song"},
         {"info /nonexistent/song.sgim", "/nonexistent/song.sgim"},
         {"info " + garbage, garbage.c_str()},
     };

@@ -128,6 +128,56 @@ TEST_F(RenderOptions, MutingSilencesSendsWithoutChangingAnythingElse) {
     EXPECT_FALSE(frames("--seconds 6 --mute bass") == whole);
 }
 
+TEST_F(RenderOptions, InstrumentNamesReachSectionsChordsAndIncludes) {
+    // The instruments come from an included file; a section plays a chord on
+    // three lanes and a bass line, and `arrange` places it.
+    std::ofstream(file("kit.txt")) << "instrument keys like library:pad\nend\n"
+                                      "instrument bass like library:bass\nend\n";
+    std::ofstream(file("arranged.txt")) << "tempo 120\ninclude \"kit.txt\"\n"
+                                           "pattern chords\n  lanes 0 1 2\n  load keys Cmaj-3 ~16\nend\n"
+                                           "pattern line\n  load bass C-2 ~16\nend\n"
+                                           "section a\n  track 1 0 chords\n  track 2 0 line\nend\n"
+                                           "arrange a x2\nmaster\n  at 0 level 2\nend\n";
+    const std::string song = file("arranged.txt");
+    const std::string whole = frames("--seconds 2", song);
+    ASSERT_FALSE(silent(whole));
+    struct Case {
+        const char* byName;
+        const char* byLanes;
+    };
+    for (const Case& c : {Case{"--solo keys", "--solo 1.0,1.1,1.2"}, Case{"--solo bass", "--solo 2.0"},
+                          Case{"--mute keys", "--solo 2.0"}, Case{"--solo keys,bass", "--solo 1,2"}}) {
+        SCOPED_TRACE(c.byName);
+        const std::string named = frames(std::string("--seconds 2 ") + c.byName, song);
+        EXPECT_FALSE(silent(named));
+        EXPECT_TRUE(named == frames(std::string("--seconds 2 ") + c.byLanes, song));
+    }
+    const Outcome stems = songtool("render " + song + " --seconds 1 --stems " + file("stems"));
+    ASSERT_EQ(stems.status, 0) << stems.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(file("stems"))) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {"lane-1.0-keys.wav", "lane-1.1-keys.wav", "lane-1.2-keys.wav",
+                                               "lane-2.0-bass.wav"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(RenderOptions, EveryInstrumentOfTheBuiltInSongSourceHasItsLanes) {
+    // The names `--solo` lists for song/song.txt each resolve to lanes that sound.
+    const Outcome listed = songtool("render " SOURCE_DIR "/song/song.txt --solo no-such-name -o " + file("x.wav"));
+    const size_t open = listed.err.find("instrument (");
+    ASSERT_NE(open, std::string::npos) << listed.err;
+    std::istringstream names(listed.err.substr(open + 12, listed.err.find(')', open) - open - 12));
+    std::string solo = "--solo ", name;
+    while (std::getline(names, name, ',')) solo += name.substr(name.find_first_not_of(' ')) + ",";
+    solo.pop_back();
+    for (const char* instrument : {"bass", "pad", "lead"}) EXPECT_NE(solo.find(instrument), std::string::npos);
+    // All of them together are the whole song, bit for bit.
+    const std::string range = "--from 'bar 17' --seconds 3 ";
+    EXPECT_TRUE(frames(range + solo + ",vocoder-a,vocoder-b", SOURCE_DIR "/song/song.txt") ==
+                frames(range, SOURCE_DIR "/song/song.txt"));
+}
+
 TEST_F(RenderOptions, EachStemIsTheSoloRenderOfItsLane) {
     const Outcome run = songtool("render " + kSong + " --seconds 3 --stems " + file("stems"));
     ASSERT_EQ(run.status, 0) << run.err;

@@ -9,6 +9,7 @@
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
 #include "options.h"
+#include "output_name.h"
 #include "playable_song.h"
 #include "whole_song.h"
 
@@ -145,6 +146,7 @@ int runAudition(int argc, char** argv) {
                                          flagOption("--all", all), flagOption("--picture", picture)},
                                         operand);
     if (status >= 0) return status;
+    if (output != nullptr && !outputNameFits("audition", output, OutputKind::Audio)) return 2;
     if (instrument == nullptr && !all) {
         std::fprintf(stderr, "songtool audition: which instrument? (or --all)\n%s", kUsage);
         return 2;

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "commands.h"
@@ -24,39 +23,20 @@ const char kUsage[] =
 }  // namespace
 
 int runCompile(int argc, char** argv) {
-    std::string input, output;
+    const char* input = nullptr;
+    const char* output = nullptr;
     bool stats = false;
-    SeenOptions seen("compile");
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
-            if (seen.twice("-o")) return 2;
-            output = argv[++i];
-        } else if (std::strcmp(argv[i], "--stats") == 0) {
-            if (seen.twice("--stats")) return 2;
-            stats = true;
-        } else if (argv[i][0] != '-' && input.empty()) {
-            input = argv[i];
-        } else {
-            std::fprintf(stderr, "songtool compile: unexpected argument '%s'\n%s", argv[i], kUsage);
-            return 2;
-        }
-    }
-    if (input.empty() || output.empty()) {
-        std::fprintf(stderr, "songtool compile: missing %s\n%s",
-                     input.empty() ? "the song source to compile" : "-o SONG.sgim, the image to write", kUsage);
-        return 2;
-    }
+    const FileToFile command{"compile", kUsage, "song source", "-o SONG.sgim, the image to write", OutputKind::Image};
+    if (const int status = parseFileToFile(command, argc, argv, {flagOption("--stats", stats)}, input, output);
+        status >= 0)
+        return status;
     SongTables tables;
     std::vector<uint8_t> image;
     int errors = 0;
     std::vector<std::string> sources;
     const InstrumentProbe probe = probeInstruments;
     if (!compileAndReport(input, tables, image, errors, &sources, &probe)) {
-        std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", errors, output.c_str());
+        std::fprintf(stderr, "songtool compile: %d error(s); %s was not written\n", errors, output);
         return 2;
     }
     OutputFile out("songtool compile");

@@ -1,9 +1,9 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "compiler/decompiler.h"
+#include "options.h"
 #include "song_file.h"
 
 namespace {
@@ -16,16 +16,12 @@ const char kUsage[] =
 }  // namespace
 
 int runDecompile(int argc, char** argv) {
-    if (argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc > 1 || (argc == 1 && argv[0][0] == '-')) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const char* path = nullptr;
+    const int status = parseCommandLine("decompile", kUsage, argc, argv, {},
+                                        oneOperand("decompile", kUsage, "song image", path));
+    if (status >= 0) return status;
     LoadedSong song;
-    if (!loadSong("decompile", argc == 1 ? argv[0] : nullptr, song)) return 2;
+    if (!loadSong("decompile", path, song)) return 2;
     std::string text = decompileSong(song.view);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

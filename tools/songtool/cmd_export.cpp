@@ -1,9 +1,10 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "files/output_file.h"
+#include "options.h"
+#include "output_name.h"
 #include "song/song_image.h"
 
 namespace {
@@ -19,27 +20,17 @@ const char kUsage[] =
 
 int runExport(int argc, char** argv) {
     const char* output = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "-o") == 0) {
-            const char* problem = i + 1 == argc ? "-o needs a file name" : output ? "-o given twice" : nullptr;
-            if (problem) {
-                std::fprintf(stderr, "songtool export: %s\n%s", problem, kUsage);
-                return 2;
-            }
-            output = argv[++i];
-        } else {
-            std::fprintf(stderr, "songtool export: unexpected argument '%s'\n%s", argv[i], kUsage);
-            return 2;
-        }
-    }
-    if (!output || !*output) {
+    const auto noOperand = [](const char* word) {
+        std::fprintf(stderr, "songtool export: unexpected argument '%s'\n%s", word, kUsage);
+        return false;
+    };
+    const int status = parseCommandLine("export", kUsage, argc, argv, {textOption("-o", output)}, noOperand);
+    if (status >= 0) return status;
+    if (output == nullptr || *output == '\0') {
         std::fprintf(stderr, "songtool export: missing -o FILE.sgim\n%s", kUsage);
         return 2;
     }
+    if (!outputNameFits("export", output, OutputKind::Image)) return 2;
     OutputFile out("songtool export");
     if (!out.open(output) || !out.write(embeddedSongBytes(), embeddedSongSize()) || !out.commit()) return 1;
     std::fprintf(stderr, "songtool export: wrote %s (%zu bytes)\n", output, embeddedSongSize());

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -7,10 +6,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "file_arguments.h"
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
 #include "files/output_file.h"
+#include "options.h"
 #include "playable_song.h"
 
 namespace {
@@ -31,18 +30,17 @@ constexpr std::streamsize kLargestFile = 16 << 20;
 }  // namespace
 
 int runImport(int argc, char** argv) {
-    std::string input, output;
+    const char* inputName = nullptr;
+    const char* outputName = nullptr;
     const char* songPath = nullptr;
     bool carriersForAll = false;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--song") == 0 && i + 1 < argc) songPath = argv[++i];
-        else rest.push_back(argv[i]);
-    }
-    FileArguments arguments{"import", kUsage, "the MIDI file to import", "-o SONG.txt, the source to write"};
-    arguments.flag = [&](const char* flag) { return std::strcmp(flag, "--carriers-for-all") == 0 && (carriersForAll = true); };
-    if (int status = readFileArguments(arguments, static_cast<int>(rest.size()), rest.data(), input, output); status >= 0)
+    const FileToFile command{"import", kUsage, "MIDI file", "-o SONG.txt, the source to write", OutputKind::Source};
+    if (const int status = parseFileToFile(command, argc, argv,
+                                           {textOption("--song", songPath), flagOption("--carriers-for-all", carriersForAll)},
+                                           inputName, outputName);
+        status >= 0)
         return status;
+    const std::string input = inputName, output = outputName;
     const std::unique_ptr<PlayableSong> song = loadPlayableSong("import", songPath);
     if (!song) return 2;
     std::ifstream in(input, std::ios::binary);

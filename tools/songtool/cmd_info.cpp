@@ -1,11 +1,11 @@
 // songtool info: the figures of a song, found by playing its sequencer
 // without audio.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "compiler/arrangement.h"
+#include "options.h"
 #include "playable_song.h"
 #include "song/format.h"
 #include "sequencer/song_figures.h"
@@ -205,28 +205,9 @@ void printJson(const std::string& name, const SongFigures& f, const SourceTime& 
 int runInfo(int argc, char** argv) {
     const char* path = nullptr;
     bool json = false;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(arg, "--json") == 0) {
-            if (json) {
-                std::fprintf(stderr, "songtool info: --json is given more than once\n");
-                return 2;
-            }
-            json = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "songtool info: unknown option '%s'\n%s", arg, kUsage);
-            return 2;
-        } else if (path != nullptr) {
-            std::fprintf(stderr, "songtool info: one song at a time ('%s' and '%s')\n%s", path, arg, kUsage);
-            return 2;
-        } else {
-            path = arg;
-        }
-    }
+    const int status = parseCommandLine("info", kUsage, argc, argv, {flagOption("--json", json)},
+                                        oneOperand("info", kUsage, "song", path));
+    if (status >= 0) return status;
     LoadedSong song;
     SourceTime time;
     std::unique_ptr<PlayableSong> source;

@@ -16,10 +16,12 @@
 #include "commands.h"
 #include "frame_stream.h"
 #include "platform/linux/linux_platform.h"
+#include "engine/song_difference.h"
 #include "playable_song.h"
 #include "player/player_context.h"
 #include "song/format.h"
 #include "sequencer/song_figures.h"
+#include "snapshot_store.h"
 #include "visual/frame_composer.h"
 #include "whole_song.h"
 
@@ -34,6 +36,8 @@ const char kUsage[] =
     "\n"
     "  --from TIME   start there: 12.5s, 'bar 33', 33:3 (bar and beat) or 1200\n"
     "                (ticks); the song runs silently from its start to get there\n"
+    "                the first time, and from the nearest copy of the engine kept\n"
+    "                on the way after that\n"
     "  --to TIME     stop there\n"
     "  --solo LANES  only these sound; --mute LANES: these are silent. LANES is a\n"
     "                comma list of 0.2 (channel.lane), 3 (a channel), an\n"
@@ -122,9 +126,14 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
     return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
+// How often --watch looks at the sources' times, and ALSA's buffer then.
+constexpr std::chrono::milliseconds kWatchPeriod{20};
+constexpr unsigned kWatchLatencyMicroseconds = 30000;
+
 class Session {
 public:
-    Session(const Options& o, std::unique_ptr<PlayableSong> song) : options_(o), song_(std::move(song)) {}
+    Session(const Options& o, std::unique_ptr<PlayableSong> song, InstrumentProbe probe)
+        : options_(o), song_(std::move(song)), probe_(std::move(probe)) {}
 
     int run();
 
@@ -133,14 +142,25 @@ private:
     void restartAt(uint64_t frame);
     bool fill(Slot& slot);
     void checkSources();
+    bool resumeAfterCut();
     void showStatus(bool force);
     void seek(int bars);
+    bool nextBuffer();
 
     const Options& options_;
     std::unique_ptr<PlayableSong> song_;
+    // Measures the instruments of a recompiled song.
+    InstrumentProbe probe_;
     SendMutes mutes_ = noMutes();
     uint64_t end_ = 0;
     FrameStream stream_;
+    Slot slots_[2];
+    size_t oldest_ = 0;  // the slot queued first
+    // A new song waits for the device to give back what it has not played.
+    bool cutPending_ = false;
+    // Copies of the engine as the song plays: seeks and recompiled songs go
+    // on from the nearest one.
+    SnapshotStore snapshots_;
     std::vector<uint32_t> scratch_ = std::vector<uint32_t>(kBufferFrames, 0);
     // Frames of the buffer last rendered that lie beyond what was queued.
     uint64_t nextFrame_ = 0;
@@ -167,18 +187,30 @@ bool Session::settle(PlayableSong& song, SendMutes& mutes, uint64_t& from, uint6
     return resolveListenOptions("play", options_.listen, song, songFigures(song.view).frames, from, end, mutes);
 }
 
-// Runs the engine from the song's start, silently, up to the buffer that
-// holds `frame`; the next fill starts there. The buffer at hand is kept when
-// the frame lies in it or ahead of it.
+// The stream's next buffer into scratch_, offered to the snapshots.
+bool Session::nextBuffer() {
+    if (!stream_.next(scratch_.data())) return false;
+    snapshots_.offer(stream_);
+    return true;
+}
+
+// Runs the engine silently up to the buffer that holds `frame`, from the
+// latest snapshot before it, or from the song's start when there is none;
+// the next fill starts there. The buffer at hand is kept when the frame lies
+// in it or ahead of it and no snapshot is nearer.
 void Session::restartAt(uint64_t frame) {
     const uint64_t held = bufferHeld_ ? stream_.position() - kBufferFrames : stream_.position();
-    if (!started_ || frame < held) {
+    const bool behind = !started_ || frame < held;
+    if (snapshots_.restore(stream_, frame, song_->view, behind ? 0 : stream_.position())) {
+        bufferHeld_ = false;
+        started_ = true;
+    } else if (behind) {
         stream_.start(song_->view, mutes_);
         bufferHeld_ = false;
         started_ = true;
     }
     while (stream_.position() <= frame) {
-        if (!stream_.next(scratch_.data())) {
+        if (!nextBuffer()) {
             bufferHeld_ = false;
             break;
         }
@@ -191,7 +223,7 @@ void Session::restartAt(uint64_t frame) {
 bool Session::fill(Slot& slot) {
     const auto begin = std::chrono::steady_clock::now();
     if (!bufferHeld_ || nextFrame_ >= stream_.position()) {
-        if (stream_.position() >= end_ || !stream_.next(scratch_.data())) return false;
+        if (stream_.position() >= end_ || !nextBuffer()) return false;
         bufferHeld_ = true;
     }
     const uint64_t at = stream_.position() - kBufferFrames;
@@ -211,11 +243,34 @@ bool Session::fill(Slot& slot) {
     return true;
 }
 
+// Once the device has made the cut a new song asked for: the buffers it had
+// not handed to ALSA come back, and the new song goes on from the frame
+// after the last one it did. False while the cut is still to come.
+bool Session::resumeAfterCut() {
+    const WaveHeader* playing = nullptr;
+    uint32_t played = 0;
+    if (!platform_.waveOutCutMade(device_, playing, played)) return false;
+    uint64_t at = nextFrame_;
+    for (Slot& slot : slots_) {
+        if (!slot.queued) continue;
+        if (&slot.header == playing) at = slot.start + played;
+        platform_.waveOutUnprepareHeader(device_, slot.header);
+        slot.queued = false;
+    }
+    started_ = false;
+    restartAt(at);
+    playing_ = at;
+    seeking_ = false;
+    cutPending_ = false;
+    return true;
+}
+
 // With --watch: a saved source is compiled; a good song takes over from the
-// next frame to queue, a broken one is reported and the old one plays on.
+// frame after the last the device has taken (resumeAfterCut), a broken one
+// is reported and the old one plays on.
 void Session::checkSources() {
     const auto now = std::chrono::steady_clock::now();
-    if (!options_.watch || now - lastWatch_ < std::chrono::milliseconds(200)) return;
+    if (!options_.watch || now - lastWatch_ < kWatchPeriod) return;
     lastWatch_ = now;
     std::vector<std::pair<int64_t, int64_t>> times;
     for (const std::string& file : song_->sourceFiles) times.push_back(modifiedAt(file));
@@ -223,7 +278,7 @@ void Session::checkSources() {
     sourceTimes_ = times;
     if (status_) writeToTerminal("\r\x1b[K");
     std::fprintf(stderr, "songtool play: %s changed, compiling\n", song_->name.c_str());
-    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str());
+    std::unique_ptr<PlayableSong> fresh = loadPlayableSong("play", song_->name.c_str(), probe_);
     SendMutes mutes;
     uint64_t from = 0, end = 0;
     if (!fresh || !settle(*fresh, mutes, from, end)) {
@@ -231,16 +286,20 @@ void Session::checkSources() {
         // The files a broken song names are still the ones to watch.
         return;
     }
+    // The snapshots from before the first difference go on serving; new
+    // mutes change the sound from the start.
+    const bool sameMutes = std::memcmp(&mutes, &mutes_, sizeof mutes) == 0;
+    snapshots_.songChanged(sameMutes ? firstDifference(song_->view, fresh->view) : 0);
     song_ = std::move(fresh);
     sourceTimes_.clear();
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
     mutes_ = mutes;
     end_ = end;
-    const uint64_t at = nextFrame_;
-    started_ = false;
-    restartAt(at);
+    // The device stops at once; what it has not played is played anew.
+    platform_.waveOutCut(device_);
+    cutPending_ = true;
     std::fprintf(stderr, "songtool play: now playing the new song from %s\n",
-                 barsAndBeats(at, song_->clock).c_str());
+                 barsAndBeats(playing_, song_->clock).c_str());
 }
 
 void Session::seek(int bars) {
@@ -286,6 +345,9 @@ int Session::run() {
     for (const std::string& file : song_->sourceFiles) sourceTimes_.push_back(modifiedAt(file));
 
     void* event = platform_.createEvent();
+    // A saved song is heard once ALSA has played what it holds: under
+    // --watch it holds less. The two buffers queued behind it keep it fed.
+    if (options_.watch) platform_.setLatency(kWatchLatencyMicroseconds);
     if (platform_.waveOutOpen(&device_, kWaveFormat, event) != 0) {
         std::fprintf(stderr, "songtool play: no audio device: ALSA's default device cannot be opened "
                              "(try `songtool render -o song.wav` instead)\n");
@@ -308,8 +370,8 @@ int Session::run() {
     }
     playing_ = from;
 
-    Slot slots[2];
-    size_t oldest = 0;  // the slot queued first
+    Slot* slots = slots_;
+    size_t& oldest = oldest_;
     bool ended = false;
     auto lastDone = std::chrono::steady_clock::now();
     for (;;) {
@@ -322,8 +384,10 @@ int Session::run() {
         }
         if (ended) break;
         checkSources();
+        // While the device makes a cut, its buffers stay as they are.
+        const bool cutting = cutPending_ && !resumeAfterCut();
         // Free the buffers the device has finished, oldest first.
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 && !cutting; ++k) {
             Slot& slot = slots[oldest];
             if (!slot.queued || !(platform_.readHeaderFlags(slot.header) & kHeaderDone)) break;
             platform_.waveOutUnprepareHeader(device_, slot.header);
@@ -338,7 +402,7 @@ int Session::run() {
         }
         // Queue behind what plays, in order.
         bool finished = false;
-        for (int k = 0; k < 2 && !paused_; ++k) {
+        for (int k = 0; k < 2 && !paused_ && !cutting; ++k) {
             Slot& slot = slots[oldest ^ static_cast<size_t>(slots[oldest].queued)];
             if (slot.queued) break;
             if (!fill(slot)) {
@@ -365,7 +429,7 @@ int Session::run() {
         }
         if (!busy) lastDone = std::chrono::steady_clock::now();
         showStatus(false);
-        platform_.waitForEvent(event, 50);
+        platform_.waitForEvent(event, options_.watch ? 10 : 50);
     }
     restoreTerminal();
     if (status_) std::fputc('\n', stdout);
@@ -390,15 +454,20 @@ int runPlay(int argc, char** argv) {
         std::fprintf(stderr, "songtool play: --watch needs a song source file (SONG.txt)\n");
         return 2;
     }
-    std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath);
+    // The instruments that stay the same from one save to the next are not measured again.
+    const auto remembering = std::make_shared<RememberingProbe>();
+    const InstrumentProbe probe = [remembering](const int8_t* exponents, std::vector<ProbeRequest>& requests) {
+        (*remembering)(exponents, requests);
+    };
+    std::unique_ptr<PlayableSong> song = loadPlayableSong("play", o.songPath, probe);
     if (!song) return 2;
-    Session session(o, std::move(song));
+    Session session(o, std::move(song), probe);
     return session.run();
 }
 
 int playWholeSong(std::unique_ptr<PlayableSong> song, bool picture) {
     Options o;
     o.picture = picture;
-    Session session(o, std::move(song));
+    Session session(o, std::move(song), probeInstruments);
     return session.run();
 }

@@ -32,6 +32,7 @@
 #include "sequencer/song_figures.h"
 #include "files/output_file.h"
 #include "options.h"
+#include "output_name.h"
 #include "wav_header.h"
 #include "whole_song.h"
 #include "wide/simd_path.h"
@@ -55,7 +56,7 @@ const char kUsage[] =
     "                plain decimal number such as 12 or 0.5\n"
     "  --from TIME   start there; the song still runs from its start, silently\n"
     "  --to TIME     stop there. TIME is 12.5s (seconds), 'bar 33', 33:3 (bar\n"
-    "                and beat, from the song's step, 4/4) or 1200 (ticks)\n"
+    "                and beat, in the song's meter) or 1200 (ticks)\n"
     "  --solo LANES  only these sound; --mute LANES: these are silent. LANES is\n"
     "                a comma list of 0.2 (channel.lane), 3 (a channel), an\n"
     "                instrument's name, vocoder-a, vocoder-b. Muted lanes keep\n"
@@ -126,6 +127,7 @@ int parseOptions(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "songtool render: give -o or --stems, not both\n");
         return 2;
     }
+    if (o.outPath != nullptr && !outputNameFits("render", o.outPath, OutputKind::Audio)) return 2;
 #ifndef SONGTOOL_FULL
     // This build writes WAVE and raw PCM, one file at a time.
     const AudioFormat format = o.outPath != nullptr && !o.raw ? audioFormatFor(o.outPath) : AudioFormat::Wav;

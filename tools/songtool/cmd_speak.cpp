@@ -7,11 +7,12 @@
 #include <sstream>
 #include <string>
 
-#include "files/output_file.h"
 #include "commands.h"
 #include "files/output_file.h"
 #include "compiler/compile_file.h"
 #include "compiler/note_names.h"
+#include "options.h"
+#include "output_name.h"
 #include "speech/speech_encoder.h"
 
 namespace {
@@ -88,93 +89,91 @@ int runSpeak(int argc, char** argv) {
     bool haveText = false;
     o.command = "songtool speak";
     for (int i = 0; i < argc; ++i) o.command += " " + quoteArgument(argv[i]);
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+    const auto refuse = [](const char* why, const char* value) {
+        std::fprintf(stderr, "songtool speak: %s, not '%s'\n", why, value);
+        return false;
+    };
+    const auto bus = [&](const char* value) {
+        const std::string name = value;
+        if (name != "A" && name != "B" && name != "a" && name != "b") return refuse("--bus is A or B", value);
+        o.bus = (name == "A" || name == "a") ? 0 : 1;
+        return true;
+    };
+    const auto rate = [&](const char* value) {
         long v = 0;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "-o" && hasValue) {
-            outPath = argv[++i];
-        } else if (arg == "--bus" && hasValue) {
-            const std::string bus = argv[++i];
-            if (bus != "A" && bus != "B" && bus != "a" && bus != "b") {
-                std::fprintf(stderr, "songtool speak: --bus is A or B, not '%s'\n", bus.c_str());
-                return 2;
-            }
-            o.bus = (bus == "A" || bus == "a") ? 0 : 1;
-        } else if (arg == "--voice" && hasValue) {
-            o.speech.voice = argv[++i];
-        } else if (arg == "--rate" && hasValue) {
-            if (!parseInt(argv[++i], 80, 450, v)) {
-                std::fprintf(stderr, "songtool speak: --rate takes 80 to 450 words a minute, not '%s'\n", argv[i]);
-                return 2;
-            }
-            o.speech.wordsPerMinute = static_cast<int>(v);
-        } else if (arg == "--layout" && hasValue) {
-            o.layout = argv[++i];
-        } else if (arg == "--pitch" && hasValue) {
-            const int64_t note = parseNote(argv[++i]);
+        if (!parseInt(value, 80, 450, v)) return refuse("--rate takes 80 to 450 words a minute", value);
+        o.speech.wordsPerMinute = static_cast<int>(v);
+        return true;
+    };
+    const auto pitch = [&](const char* value) {
+        const int64_t note = parseNote(value);
+        if (note < 12 || note > 96) return refuse("--pitch takes a note like A-2 (C-0 to C-7)", value);
+        o.carrier = CarrierMode::Pitch;
+        o.pitch = static_cast<int>(note);
+        return true;
+    };
+    const auto melody = [&](const char* value) {
+        std::istringstream words(value);
+        std::string word;
+        o.melody.clear();
+        while (words >> word) {
+            const int64_t note = parseNote(word);
             if (note < 12 || note > 96) {
-                std::fprintf(stderr, "songtool speak: --pitch takes a note like A-2 (C-0 to C-7), not '%s'\n",
-                             argv[i]);
-                return 2;
+                std::fprintf(stderr, "songtool speak: '%s' in --melody is not a note like C-3 (C-0 to C-7)\n",
+                             word.c_str());
+                return false;
             }
-            o.carrier = CarrierMode::Pitch;
-            o.pitch = static_cast<int>(note);
-        } else if (arg == "--melody" && hasValue) {
-            std::istringstream words(argv[++i]);
-            std::string word;
-            o.melody.clear();
-            while (words >> word) {
-                const int64_t note = parseNote(word);
-                if (note < 12 || note > 96) {
-                    std::fprintf(stderr, "songtool speak: '%s' in --melody is not a note like C-3 (C-0 to C-7)\n",
-                                 word.c_str());
-                    return 2;
-                }
-                o.melody.push_back(static_cast<int>(note));
-            }
-            if (o.melody.empty()) {
-                std::fprintf(stderr, "songtool speak: --melody needs notes, like \"C-3 E-3 G-3\"\n");
-                return 2;
-            }
-            o.carrier = CarrierMode::Melody;
-        } else if (arg == "--carrier-level" && hasValue) {
-            char* end = nullptr;
-            o.carrierGain = std::strtod(argv[++i], &end);
-            if (*argv[i] == '\0' || *end != '\0' || !(o.carrierGain >= 0.001 && o.carrierGain <= 0.99)) {
-                std::fprintf(stderr, "songtool speak: --carrier-level takes 0.001 to 0.99, not '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (arg == "--at" && hasValue) {
-            if (!parseTime(argv[++i], o.atTick)) {
-                std::fprintf(stderr, "songtool speak: --at takes automation ticks or seconds (12.5s), not '%s'\n",
-                             argv[i]);
-                return 2;
-            }
-            o.fragment = true;
-        } else if (arg == "--rows" && hasValue) {
-            if (!parseInt(argv[++i], 0, 1878, v)) {
-                std::fprintf(stderr, "songtool speak: --rows takes the first row, 0 to 1878, not '%s'\n", argv[i]);
-                return 2;
-            }
-            o.firstRow = static_cast<int>(v);
-            o.fragment = true;
-        } else if (arg == "--unplaced") {
-            o.placed = false;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "songtool speak: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        } else if (!haveText) {
-            o.speech.text = arg;
-            haveText = true;
-        } else {
-            std::fprintf(stderr, "songtool speak: give the text as one argument, in quotes\n%s", kUsage);
-            return 2;
+            o.melody.push_back(static_cast<int>(note));
         }
-    }
+        if (o.melody.empty()) {
+            std::fprintf(stderr, "songtool speak: --melody needs notes, like \"C-3 E-3 G-3\"\n");
+            return false;
+        }
+        o.carrier = CarrierMode::Melody;
+        return true;
+    };
+    const auto carrierLevel = [&](const char* value) {
+        char* end = nullptr;
+        o.carrierGain = std::strtod(value, &end);
+        if (*value == '\0' || *end != '\0' || !(o.carrierGain >= 0.001 && o.carrierGain <= 0.99))
+            return refuse("--carrier-level takes 0.001 to 0.99", value);
+        return true;
+    };
+    const auto at = [&](const char* value) {
+        if (!parseTime(value, o.atTick)) return refuse("--at takes automation ticks or seconds (12.5s)", value);
+        o.fragment = true;
+        return true;
+    };
+    const auto rows = [&](const char* value) {
+        long v = 0;
+        if (!parseInt(value, 0, 1878, v)) return refuse("--rows takes the first row, 0 to 1878", value);
+        o.firstRow = static_cast<int>(v);
+        o.fragment = true;
+        return true;
+    };
+    const auto text = [&](const char* word) {
+        if (haveText) {
+            std::fprintf(stderr, "songtool speak: give the text as one argument, in quotes\n%s", kUsage);
+            return false;
+        }
+        o.speech.text = word;
+        haveText = true;
+        return true;
+    };
+    const char* voice = nullptr;
+    const char* layout = nullptr;
+    bool unplaced = false;
+    const int status = parseCommandLine(
+        "speak", kUsage, argc, argv,
+        {textOption("-o", outPath), {"--bus", Option::Value, bus}, textOption("--voice", voice),
+         {"--rate", Option::Value, rate}, textOption("--layout", layout), {"--pitch", Option::Value, pitch},
+         {"--melody", Option::Value, melody}, {"--carrier-level", Option::Value, carrierLevel},
+         {"--at", Option::Value, at}, {"--rows", Option::Value, rows}, flagOption("--unplaced", unplaced)},
+        text);
+    if (status >= 0) return status;
+    if (voice != nullptr) o.speech.voice = voice;
+    if (layout != nullptr) o.layout = layout;
+    if (unplaced) o.placed = false;
     if (!haveText || o.speech.text.find_first_not_of(" \t\r\n") == std::string::npos) {
         std::fprintf(stderr, "songtool speak: no text given\n%s", kUsage);
         return 2;
@@ -184,6 +183,7 @@ int runSpeak(int argc, char** argv) {
                      kUsage);
         return 2;
     }
+    if (!outputNameFits("speak", outPath, OutputKind::Source)) return 2;
     if (o.layout.empty()) o.layout = o.fragment ? "default" : "speech-wide";
 
     SpeakResult result;

@@ -11,3 +11,4 @@ int runImport(int argc, char** argv);
 int runSpeak(int argc, char** argv);
 int runPlay(int argc, char** argv);
 int runAudition(int argc, char** argv);
+int runWeb(int argc, char** argv);

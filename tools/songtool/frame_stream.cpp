@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/engine_copy.h"
 
 void FrameStream::start(const SongView& song, const SendMutes& mutes) {
     if (!engine_) engine_ = std::make_unique<Engine>();
@@ -21,4 +22,12 @@ bool FrameStream::next(uint32_t* frames) {
     ++buffers_;
     position_ += kBufferFrames;
     return true;
+}
+
+bool FrameStream::resume(const Engine& copy, uint32_t buffers, const SongView& song, bool sameSong) {
+    if (!engine_) engine_ = std::make_unique<Engine>();
+    copyEngine(*engine_, copy);
+    buffers_ = buffers;
+    position_ = static_cast<uint64_t>(buffers) * kBufferFrames;
+    return sameSong || moveEngineToSong(*engine_, song, position_);
 }

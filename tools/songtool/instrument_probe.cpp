@@ -110,3 +110,25 @@ void probeInstruments(const int8_t* exponents, std::vector<ProbeRequest>& reques
             for (int lane = 0; lane < kProbeNotes; ++lane) requests[first + i].sounds[lane] = measure(voices[i][lane], tones[i][lane]);
     }
 }
+
+void RememberingProbe::operator()(const int8_t* exponents, std::vector<ProbeRequest>& requests) {
+    // What a request's sounds depend on: the exponents its preset is scaled
+    // by, the preset, the notes and the velocity.
+    const auto keyOf = [&](const ProbeRequest& r) {
+        std::string key(reinterpret_cast<const char*>(exponents), kPresetParams);
+        key.append(reinterpret_cast<const char*>(r.preset), kPresetParams);
+        key.append(reinterpret_cast<const char*>(r.notes), sizeof r.notes);
+        key.append(reinterpret_cast<const char*>(&r.velocity), sizeof r.velocity);
+        return key;
+    };
+    std::vector<ProbeRequest> unknown;
+    for (const ProbeRequest& r : requests) {
+        if (!known_.contains(keyOf(r))) unknown.push_back(r);
+    }
+    probeInstruments(exponents, unknown);
+    for (const ProbeRequest& r : unknown) std::copy(r.sounds, r.sounds + kProbeNotes, known_[keyOf(r)].begin());
+    for (ProbeRequest& r : requests) {
+        const std::array<NoteSound, kProbeNotes>& sounds = known_[keyOf(r)];
+        std::copy(sounds.begin(), sounds.end(), r.sounds);
+    }
+}

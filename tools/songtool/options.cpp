@@ -60,8 +60,17 @@ Option listOption(const char* name, std::vector<std::string>& values) {
 int parseCommandLine(const char* command, const char* usage, int argc, char** argv,
                      const std::vector<Option>& options, const std::function<bool(const char* word)>& operand) {
     SeenOptions seen(command);
+    bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         const char* word = argv[i];
+        if (optionsEnded) {
+            if (!operand(word)) return 2;
+            continue;
+        }
+        if (std::strcmp(word, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
         if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
@@ -93,4 +102,18 @@ std::function<bool(const char*)> oneOperand(const char* command, const char* usa
         std::fprintf(stderr, "songtool %s: more than one %s given\n%s", command, what, usage);
         return false;
     };
+}
+
+int parseFileToFile(const FileToFile& c, int argc, char** argv, std::vector<Option> options, const char*& input,
+                    const char*& output) {
+    options.push_back(textOption("-o", output));
+    const int status =
+        parseCommandLine(c.command, c.usage, argc, argv, options, oneOperand(c.command, c.usage, c.inputWhat, input));
+    if (status >= 0) return status;
+    if (input == nullptr || output == nullptr) {
+        std::fprintf(stderr, "songtool %s: missing %s%s\n%s", c.command, input == nullptr ? "the " : "",
+                     input == nullptr ? c.inputWhat : c.outputWhat, c.usage);
+        return 2;
+    }
+    return outputNameFits(c.command, output, c.writes) ? -1 : 2;
 }

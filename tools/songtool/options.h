@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "output_name.h"
+
 // Digits only, from low to high.
 bool parseWholeNumber(const char* text, uint64_t low, uint64_t high, uint64_t& out);
 
@@ -49,7 +51,8 @@ Option listOption(const char* name, std::vector<std::string>& values);
 // on standard output; an option of the table takes its value; a flag or a
 // value given twice, or any other word that starts with '-' (but "-" alone),
 // is refused; every other word goes to `operand`, which may refuse it after
-// printing why. Returns -1 when every word was taken, else the exit status:
+// printing why. After "--" every word is an operand, so that one may start
+// with '-'. Returns -1 when every word was taken, else the exit status:
 // 0 after the help, 2 after a refusal.
 int parseCommandLine(const char* command, const char* usage, int argc, char** argv,
                      const std::vector<Option>& options, const std::function<bool(const char* word)>& operand);
@@ -58,3 +61,17 @@ int parseCommandLine(const char* command, const char* usage, int argc, char** ar
 // second is refused as "more than one WHAT given".
 std::function<bool(const char*)> oneOperand(const char* command, const char* usage, const char* what,
                                             const char*& path);
+
+// The words of a command that turns one file into another: INPUT -o OUTPUT
+// and the command's own `options`. Both must be given, and OUTPUT's name
+// must fit `writes`. Returns -1 when they are, else the exit status, as
+// parseCommandLine does.
+struct FileToFile {
+    const char* command;     // "compile"
+    const char* usage;
+    const char* inputWhat;   // "song source", as in "missing the song source"
+    const char* outputWhat;  // "-o SONG.sgim, the image to write"
+    OutputKind writes;
+};
+int parseFileToFile(const FileToFile& command, int argc, char** argv, std::vector<Option> options,
+                    const char*& input, const char*& output);

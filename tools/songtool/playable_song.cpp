@@ -28,13 +28,18 @@ std::string fileStem(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
+// The lanes each instrument plays on, found in the song as it is encoded:
+// sections placed by the arrangement and every voice of a chord are tracks
+// there, and included files are part of the source already.
 void readSourceFacts(const SongSource& source, PlayableSong& song) {
     song.source = source;
     song.clock = source.time;
     song.sections = sectionStarts(source);
+    Diagnostics again;  // the compile has reported them
+    const SongSource played = expandArrangement(source, again);
     std::map<std::string, const PatternDef*> patterns;
-    for (const PatternDef& p : source.patterns) patterns[p.name] = &p;
-    for (const TrackDef& track : source.tracks) {
+    for (const PatternDef& p : played.patterns) patterns[p.name] = &p;
+    for (const TrackDef& track : played.tracks) {
         const int lane = track.channel * 4 + track.lane;
         for (const PatternRef& ref : track.patterns) {
             const auto found = patterns.find(ref.name);
@@ -71,7 +76,7 @@ bool takeCompiled(const SongTables& tables, const std::string& name, const SongS
     return true;
 }
 
-bool compileSource(const char* command, const std::string& path, PlayableSong& song) {
+bool compileSource(const char* command, const std::string& path, PlayableSong& song, const InstrumentProbe& probe) {
     SourceLoader files = fileLoader();
     SourceLoader recording = [&](const std::string& file, std::string& text) {
         song.sourceFiles.push_back(file);
@@ -80,7 +85,6 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
     SongSource source;
     Diagnostics diags;
     SongTables tables;
-    const InstrumentProbe probe = probeInstruments;
     const bool compiled = parseSong(path, recording, source, diags) && compileSong(source, tables, diags, &probe);
     printDiagnostics(diags);
     if (!compiled) {
@@ -141,12 +145,12 @@ bool isSourceFile(const std::string& path) {
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
 }
 
-std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path) {
+std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path, const InstrumentProbe& probe) {
     auto song = std::make_unique<PlayableSong>();
     if (path != nullptr && isSourceFile(path)) {
         song->name = path;
         song->title = fileStem(path);
-        if (!compileSource(command, path, *song)) return nullptr;
+        if (!compileSource(command, path, *song, probe)) return nullptr;
         return song;
     }
     LoadedSong loaded;

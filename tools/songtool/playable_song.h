@@ -11,6 +11,7 @@
 
 #include "compiler/arrangement.h"
 #include "compiler/song_source.h"
+#include "instrument_probe.h"
 #include "options.h"
 #include "song/song_view.h"
 #include "synth/send_slots.h"
@@ -39,8 +40,10 @@ bool isSourceFile(const std::string& path);
 
 // Loads `path` (null: the built-in song). Compiler diagnostics and refusals
 // are printed to standard error, one a line, prefixed "songtool COMMAND:"
-// where they are songtool's own. Null on failure.
-std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path);
+// where they are songtool's own. Null on failure. A source's instruments are
+// measured with `probe`.
+std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* path,
+                                               const InstrumentProbe& probe = probeInstruments);
 
 // Compiles a song built in memory (songtool's own, such as an audition).
 // Null, after printing the compiler's messages, when it does not compile.

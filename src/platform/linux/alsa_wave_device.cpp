@@ -2,9 +2,6 @@
 
 namespace {
 
-// ALSA's own buffer behind the two buffers of the player.
-constexpr unsigned kLatencyMicroseconds = 100000;
-
 // The player reads the flags from its own thread while the device thread
 // changes them.
 uint32_t loadFlags(const WaveHeader& header) { return __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE); }
@@ -14,20 +11,32 @@ void setFlags(WaveHeader& header, uint32_t set, uint32_t clear) {
     __atomic_store_n(&header.dwFlags, (flags & ~clear) | set, __ATOMIC_RELEASE);
 }
 
+// A buffer goes to ALSA in pieces this long, so that a cut takes effect soon.
+constexpr snd_pcm_uframes_t kPieceFrames = 512;
+
 // Hands one buffer to ALSA, recovering from underruns (the loop may be late
-// now and then; the sound then has a gap and goes on).
-void playBuffer(AlsaWaveDevice& device, const WaveHeader& header) {
+// now and then; the sound then has a gap and goes on), until it is all
+// written or a cut is asked for. Returns the frames written.
+uint32_t playBuffer(AlsaWaveDevice& device, const WaveHeader& header) {
     const char* data = header.lpData;
-    snd_pcm_uframes_t framesLeft = header.dwBufferLength / device.frameBytes;
-    while (framesLeft > 0) {
-        snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, data, framesLeft);
+    const snd_pcm_uframes_t frames = header.dwBufferLength / device.frameBytes;
+    snd_pcm_uframes_t framesLeft = frames;
+    while (framesLeft > 0 && !__atomic_load_n(&device.cutting, __ATOMIC_ACQUIRE)) {
+        const snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, data, framesLeft < kPieceFrames ? framesLeft : kPieceFrames);
         if (written < 0) {
-            if (snd_pcm_recover(device.pcm, static_cast<int>(written), 1) < 0) return;
+            if (snd_pcm_recover(device.pcm, static_cast<int>(written), 1) < 0) break;
             continue;
         }
         data += written * device.frameBytes;
         framesLeft -= static_cast<snd_pcm_uframes_t>(written);
     }
+    return static_cast<uint32_t>(frames - framesLeft);
+}
+
+// Marks a buffer played and tells the player.
+void finish(AlsaWaveDevice& device, WaveHeader& header) {
+    setFlags(header, kHeaderDone, kHeaderInQueue);
+    signalEvent(*device.doneEvent);
 }
 
 void* runDevice(void* argument) {
@@ -38,12 +47,20 @@ void* runDevice(void* argument) {
         WaveHeader* header = device.queueFirst;
         if (header == nullptr) break;
         pthread_mutex_unlock(&device.mutex);
-        playBuffer(device, *header);
+        const uint32_t played = playBuffer(device, *header);
         pthread_mutex_lock(&device.mutex);
+        if (device.cutting) {
+            device.cutHeader = header;
+            device.cutFrames = played;
+            for (WaveHeader* h = header; h != nullptr; h = h->lpNext) finish(device, *h);
+            device.queueFirst = device.queueLast = nullptr;
+            __atomic_store_n(&device.cutting, false, __ATOMIC_RELEASE);
+            device.cutMade = true;
+            continue;
+        }
         device.queueFirst = header->lpNext;
         if (device.queueFirst == nullptr) device.queueLast = nullptr;
-        setFlags(*header, kHeaderDone, kHeaderInQueue);
-        signalEvent(*device.doneEvent);
+        finish(device, *header);
     }
     pthread_mutex_unlock(&device.mutex);
     return nullptr;
@@ -53,14 +70,15 @@ void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent) {
+uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEvent& doneEvent,
+                        unsigned latencyMicroseconds) {
     // A missing device is reported by the open's result alone, not by
     // ALSA's messages on stderr.
     snd_lib_error_set_handler(ignoreAlsaMessage);
     if (format.wFormatTag != 1 || format.wBitsPerSample != 16) return kWaveDeviceError;
     if (snd_pcm_open(&device.pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return kWaveDeviceError;
     if (snd_pcm_set_params(device.pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           format.nChannels, format.nSamplesPerSec, 1, kLatencyMicroseconds) < 0) {
+                           format.nChannels, format.nSamplesPerSec, 1, latencyMicroseconds) < 0) {
         snd_pcm_close(device.pcm);
         device.pcm = nullptr;
         return kWaveDeviceError;
@@ -103,6 +121,30 @@ uint32_t unprepareWaveHeader(WaveHeader& header) {
     if (loadFlags(header) & kHeaderInQueue) return kWaveStillPlaying;
     setFlags(header, 0, kHeaderPrepared);
     return kWaveNoError;
+}
+
+void requestWaveCut(AlsaWaveDevice& device) {
+    pthread_mutex_lock(&device.mutex);
+    if (device.queueFirst != nullptr) {
+        __atomic_store_n(&device.cutting, true, __ATOMIC_RELEASE);
+    } else {
+        device.cutMade = true;
+        device.cutHeader = nullptr;
+        device.cutFrames = 0;
+    }
+    pthread_mutex_unlock(&device.mutex);
+}
+
+bool takeWaveCut(AlsaWaveDevice& device, const WaveHeader*& playing, uint32_t& framesPlayed) {
+    pthread_mutex_lock(&device.mutex);
+    const bool made = device.cutMade;
+    if (made) {
+        playing = device.cutHeader;
+        framesPlayed = device.cutFrames;
+        device.cutMade = false;
+    }
+    pthread_mutex_unlock(&device.mutex);
+    return made;
 }
 
 uint32_t closeWaveDevice(AlsaWaveDevice& device) {

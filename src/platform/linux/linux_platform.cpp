@@ -26,7 +26,7 @@ void LinuxPlatform::waitForEvent(void* event, uint32_t milliseconds) {
 }
 
 uint32_t LinuxPlatform::waveOutOpen(void** device, const WaveFormat& format, void* doneEvent) {
-    const uint32_t result = openWaveDevice(device_, format, *static_cast<DoneEvent*>(doneEvent));
+    const uint32_t result = openWaveDevice(device_, format, *static_cast<DoneEvent*>(doneEvent), latency_);
     if (result == kWaveNoError) *device = &device_;
     return result;
 }
@@ -38,6 +38,12 @@ uint32_t LinuxPlatform::waveOutWrite(void* device, WaveHeader& header) {
 }
 
 uint32_t LinuxPlatform::waveOutUnprepareHeader(void*, WaveHeader& header) { return unprepareWaveHeader(header); }
+
+void LinuxPlatform::waveOutCut(void* device) { requestWaveCut(*static_cast<AlsaWaveDevice*>(device)); }
+
+bool LinuxPlatform::waveOutCutMade(void* device, const WaveHeader*& playing, uint32_t& framesPlayed) {
+    return takeWaveCut(*static_cast<AlsaWaveDevice*>(device), playing, framesPlayed);
+}
 
 uint32_t LinuxPlatform::waveOutClose(void* device) { return closeWaveDevice(*static_cast<AlsaWaveDevice*>(device)); }
 

@@ -22,6 +22,12 @@ public:
     uint32_t waveOutWrite(void* device, WaveHeader& header) override;
     uint32_t waveOutUnprepareHeader(void* device, WaveHeader& header) override;
     uint32_t waveOutClose(void* device) override;
+    // ALSA's buffer for the device opened next.
+    void setLatency(unsigned microseconds) { latency_ = microseconds; }
+    // What songtool play adds: the queued buffers stopped at once
+    // (requestWaveCut, takeWaveCut).
+    void waveOutCut(void* device);
+    bool waveOutCutMade(void* device, const WaveHeader*& playing, uint32_t& framesPlayed);
 
     [[noreturn]] void exitProcess(uint32_t code) override;
 
@@ -29,4 +35,5 @@ private:
     TerminalConsole console_;
     DoneEvent event_;
     AlsaWaveDevice device_;
+    unsigned latency_ = kPlayerLatencyMicroseconds;
 };
