@@ -2,7 +2,7 @@
 # (Debian lv2-dev). It is a loadable module, so it compiles the layers it
 # uses once more as position-independent code, the engine without the wide
 # paths (the plugin renders four-wide), and exports only lv2_descriptor.
-# cmake --install puts the bundle in $LV2_PATH's first folder, else ~/.lv2.
+# cmake --install puts the bundle in LV2_PATH's first folder, else ~/.lv2.
 pkg_check_modules(LV2 IMPORTED_TARGET lv2)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 if(NOT LV2_FOUND)
@@ -28,11 +28,16 @@ foreach(ttl manifest.ttl songplayer.ttl)
   configure_file(${CMAKE_SOURCE_DIR}/src/plugin/${ttl} ${LV2_BUNDLE_DIR}/${ttl} COPYONLY)
 endforeach()
 
-if(DEFINED ENV{LV2_PATH} AND NOT "$ENV{LV2_PATH}" STREQUAL "")
-  string(REPLACE ":" ";" lv2_folders "$ENV{LV2_PATH}")
-  list(GET lv2_folders 0 LV2_INSTALL_DIR)
-else()
-  set(LV2_INSTALL_DIR "$ENV{HOME}/.lv2")
-endif()
-set(LV2_INSTALL_DIR ${LV2_INSTALL_DIR} CACHE PATH "Where cmake --install puts songplayer.lv2")
-install(DIRECTORY ${LV2_BUNDLE_DIR} DESTINATION ${LV2_INSTALL_DIR})
+# The folder is chosen when installing, so `LV2_PATH=... cmake --install` works.
+set(LV2_INSTALL_DIR "" CACHE PATH
+    "Where cmake --install puts songplayer.lv2; empty: the first folder of LV2_PATH when installing, else ~/.lv2")
+install(CODE "
+  set(folder \"${LV2_INSTALL_DIR}\")
+  if(NOT folder AND NOT \"\$ENV{LV2_PATH}\" STREQUAL \"\")
+    string(REPLACE \":\" \";\" folders \"\$ENV{LV2_PATH}\")
+    list(GET folders 0 folder)
+  elseif(NOT folder)
+    set(folder \"\$ENV{HOME}/.lv2\")
+  endif()
+  file(INSTALL \"${LV2_BUNDLE_DIR}\" DESTINATION \"\${folder}\")
+")
