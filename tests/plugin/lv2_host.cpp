@@ -176,11 +176,14 @@ int Lv2Host::vprintLog(LV2_Log_Handle handle, LV2_URID, const char* format, va_l
 }
 
 void Lv2Host::runWorker() {
-    // Work, then the responses, as a host does after the block.
+    // Work, then the responses, as a host does after the block. The
+    // responses are taken on the audio thread: they count as run().
     for (int i = 0; i < workCount_; ++i) worker_->work(lilv_instance_get_handle(instance_), respond, this, work_[i].size, work_[i].data);
     workCount_ = 0;
+    counting = true;
     for (int i = 0; i < responseCount_; ++i)
         worker_->work_response(lilv_instance_get_handle(instance_), responses_[i].size, responses_[i].data);
+    counting = false;
     responseCount_ = 0;
 }
 
@@ -215,7 +218,6 @@ void Lv2Host::play(uint32_t frames, const std::vector<MidiEvent>& events, std::v
                 lv2_atom_forge_frame_time(&forge_, e.frame - start);
                 lv2_atom_forge_atom(&forge_, static_cast<uint32_t>(e.bytes.size()), midiType);
                 lv2_atom_forge_write(&forge_, e.bytes.data(), static_cast<uint32_t>(e.bytes.size()));
-                lv2_atom_forge_pad(&forge_, static_cast<uint32_t>(e.bytes.size()));
             }
         lv2_atom_forge_pop(&forge_, &sequence);
         runBlock(n);

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-// Allocations (malloc, calloc, realloc, aligned forms and free) made while run() ran.
+// Allocations (malloc, calloc, realloc, aligned forms and free) made while run()
+// or the worker's response to the plugin ran.
 long allocationsInRun();
 
 struct MidiEvent {

@@ -162,9 +162,13 @@ TEST(Plugin, ALoadedSongIsKeptInTheStateAndPlaysAfterItsFileIsGone) {
     Lv2Host host(44100);
     ASSERT_TRUE(host.instantiated());
     const Take builtIn = play(host, 30000, phrase);
+    const long beforeLoad = allocationsInRun();
     host.loadSong(path);
+    EXPECT_EQ(allocationsInRun(), beforeLoad);  // the song is built on the worker thread
     EXPECT_EQ(host.log(), "");
-    const Take loaded = play(host, 30000, phrase);
+    const long before = allocationsInRun();
+    const Take loaded = play(host, 30000, phrase);  // and the song it replaced is freed there
+    EXPECT_EQ(allocationsInRun(), before);
     EXPECT_GT(peak(loaded.left), 0.01);
     EXPECT_NE(loaded.left, builtIn.left);
     const std::string state = host.saveState(scratch("state"));
@@ -210,5 +214,49 @@ TEST(Plugin, ABrokenSongFileIsRefusedInTheLogAndTheSongPlayingGoesOn) {
         EXPECT_NE(host.log().find("the song playing stays"), std::string::npos) << host.log();
         EXPECT_EQ(play(host, 20000, kPhrase).left, play(untouched, 20000, kPhrase).left);
         std::remove(path.c_str());
+    }
+}
+
+TEST(Plugin, ControllersAndPortsTurnTheControls) {
+    // The flute on channel 1 as above; the master level or its pan turned by port or
+    // controller (3 names the instrument: 118 is 13), or every note let go at frame 5,000.
+    auto controller = [](uint32_t frame, int number, int value) {
+        return MidiEvent{frame, {0xB0, static_cast<uint8_t>(number), static_cast<uint8_t>(value)}};
+    };
+    enum Expect { kSilent, kOneSided, kQuietLate };
+    const struct {
+        const char* what;
+        std::vector<MidiEvent> extra;
+        const char* port;
+        float value;
+        Expect expect;
+    } cases[] = {
+        {"volume controller 0", {controller(0, 7, 0)}, nullptr, 0, kSilent},
+        {"level port 0", {}, "level", 0.0f, kSilent},
+        {"pan controller 0", {controller(0, 3, 118), controller(0, 10, 0)}, nullptr, 0, kOneSided},
+        {"pan port -1", {}, "pan", -1.0f, kOneSided},
+        {"all notes off", {controller(5000, 123, 0)}, nullptr, 0, kQuietLate},
+    };
+    Lv2Host plain(44100);
+    const Take held = play(plain, 44100, kPhrase);
+    const auto late = [](const std::vector<float>& x) { return peak(std::vector<float>(x.begin() + 25000, x.begin() + 29000)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lv2Host host(44100);
+        ASSERT_TRUE(host.instantiated());
+        std::vector<MidiEvent> events = kPhrase;
+        events.insert(events.end(), c.extra.begin(), c.extra.end());
+        if (c.port) {
+            host.setControl("instrument", 13);
+            play(host, Lv2Host::kBlock, {});  // the focus first, then the port
+            host.setControl(c.port, c.value);
+        }
+        const Take take = play(host, 44100, events);
+        const double left = peak(take.left), right = peak(take.right);
+        switch (c.expect) {
+            case kSilent: EXPECT_EQ(left + right, 0.0); break;
+            case kOneSided: EXPECT_LT(std::min(left, right), 0.1 * std::max(left, right)); break;
+            case kQuietLate: EXPECT_LT(late(take.left), 0.25 * late(held.left)); break;
+        }
     }
 }
