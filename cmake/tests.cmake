@@ -1,13 +1,21 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The LV2 instrument's test host needs liblilv (Debian liblilv-dev).
+if(TARGET songplayer_lv2)
+  pkg_check_modules(LILV IMPORTED_TARGET lilv-0)
+  if(NOT LILV_FOUND AND "$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "liblilv is missing (Debian liblilv-dev): the LV2 instrument cannot be tested")
+  endif()
+endif()
+
 # One test program per subsystem folder under tests/; every .cpp in it joins.
 file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
   if(IS_DIRECTORY ${dir})
     get_filename_component(name ${dir} NAME)
-    if(name STREQUAL "plugin" AND NOT TARGET songplayer_lv2)
-      continue()  # no LV2 headers: no plugin to host
+    if(name STREQUAL "plugin" AND NOT LILV_FOUND)
+      continue()  # no plugin, or no liblilv to host it
     endif()
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(sources)
@@ -74,7 +82,6 @@ target_sources(test_player PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/done_e
 # The LV2 instrument's test host, on liblilv, and the bundle's Turtle checked
 # against the LV2 schemas.
 if(TARGET test_plugin)
-  pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
   target_link_libraries(test_plugin PkgConfig::LILV PkgConfig::LV2)
   target_sources(test_plugin PRIVATE ${CMAKE_SOURCE_DIR}/src/plugin/controls.cpp)
   target_compile_definitions(test_plugin PRIVATE LV2_BUNDLE="${LV2_BUNDLE_DIR}/")
