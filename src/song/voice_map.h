@@ -31,6 +31,10 @@ constexpr int kNoInstrument = -1;
 constexpr int kCarrierLaneA = 0;  // bus A's tone: channel 0, lane 0
 constexpr int kCarrierLaneB = 1;  // bus B's tone: channel 0, lane 1
 
+// The MIDI channel (0 to 14) that plays an instrument without a program
+// change: what a MIDI export writes an instrument's notes on.
+constexpr int channelForInstrument(int instrument) { return instrument; }
+
 // The presets of a song that add nothing to the send slots, one bit each.
 uint32_t carrierPresets(const SongView& song);
 

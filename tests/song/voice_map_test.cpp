@@ -19,7 +19,10 @@ TEST(VoiceMap, TheBuiltInSongsCarriersAreItsFirstTwoInstruments) {
 
 TEST(VoiceMap, ChannelsPlayTheirInstrumentUntilAProgramChange) {
     VoiceMap map(kCarriers);
-    for (int c = 0; c < 15; ++c) EXPECT_EQ(map.instrument(c), c);
+    for (int c = 0; c < 15; ++c) {
+        EXPECT_EQ(map.instrument(c), c);
+        EXPECT_EQ(map.instrument(channelForInstrument(c)), c);
+    }
     EXPECT_EQ(map.noteOn(15, 60).lane, kNoLane);  // channel 16 has none
     EXPECT_FALSE(map.programChange(3, 15));
     EXPECT_EQ(map.instrument(3), 3);
