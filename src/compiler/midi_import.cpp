@@ -463,7 +463,11 @@ std::string importMidi(const MidiFile& midi, const std::string& name, const Impo
             text += line;
             if (k > 0) text += "  step " + std::to_string(parts[k].stepTicks) + "\n";
             const int64_t lead = (first == stop ? until : first->first) - from;
-            if (lead > 0) text += "  load " + instrumentName(current) + " ~" + std::to_string(lead) + "\n";
+            // A pattern starts with an event. Before the lane's first note an 'off'
+            // changes nothing (the lane has loaded nothing yet), so the instrument
+            // is loaded at the note's own step, as the live instrument loads it.
+            if (lead > 0)
+                text += (k == 0 ? std::string("  off") : "  load " + instrumentName(current)) + " ~" + std::to_string(lead) + "\n";
             for (auto it = first; it != stop; ++it) {
                 auto next = std::next(it);
                 const int64_t length = next != stop ? next->first - it->first : last ? 1 : until - it->first;

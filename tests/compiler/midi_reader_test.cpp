@@ -157,7 +157,7 @@ TEST(MidiReader, NotesTakeTheLanesOfTheVoiceMapAndTheOldestGivesWay) {
     const std::string text = importMidi(midi, "voices.mid", {embeddedSong()}, report);
     EXPECT_NE(text.find("pattern ch0-lane0  # MIDI channel 1\n  load inst0 C-4 64\n  off\nend"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("pattern ch0-lane2  # MIDI channel 5\n  load inst4 ~1\n  load inst4 E-2 80 ~21\n  C#4 80 ~8\n  off\nend"),
+    EXPECT_NE(text.find("pattern ch0-lane2  # MIDI channel 5\n  off ~1\n  load inst4 E-2 80 ~21\n  C#4 80 ~8\n  off\nend"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("track 5 3"), std::string::npos) << text;

@@ -1,20 +1,24 @@
 // The instrument through the test host: found in the build's bundle with the
 // controls the code declares, at pitch at 44,100 and 48,000 Hz, the same
 // bytes on every run and nothing allocated in run(), exactly the engine's
-// bytes for a note a song plays, the loaded song kept in the saved state,
-// and a broken song file refused while the song playing goes on.
+// bytes for a note a song plays and for a take imported by songtool's
+// importer, the loaded song kept in the saved state, a broken song file
+// refused while the song playing goes on, and the controls.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "compiler/compile_file.h"
 #include "compiler/decompiler.h"
+#include "compiler/midi_import.h"
 #include "engine/render_song.h"
 #include "lv2_host.h"
 #include "plugin/controls.h"
@@ -119,39 +123,117 @@ TEST(Plugin, ANoteSoundsAtPitchTheSameOnEveryRunWithNothingAllocatedInRun) {
     }
 }
 
-TEST(Plugin, ANoteOnANoteTickIsExactlyTheEnginesNoteInASong) {
-    // Channel 5 plays instrument 4 (the lead) on lane 2, the voice map's first, at tick 4.
-    Lv2Host host(44100);
-    ASSERT_TRUE(host.instantiated());
-    const uint32_t frames = 90000;
-    const Take take = play(host, frames, {noteOn(4 * kNoteTick, 4, 69, 100), noteOff(40 * kNoteTick, 4, 69)});
+namespace {
 
-    const std::string source = instrumentSource(embeddedSong(), 1u << 4) +
-                               "pattern wait\n  step 4\n  off\nend\n"
-                               "pattern p\n  step 4\n  load inst4 A-4 100 ~9\n  off ~8\nend\n"
-                               "track 0 2 wait p\nmaster\n  at 0 level 2\nend\n";
+// The song's render: its first `frames` frames.
+std::vector<uint32_t> renderSource(const std::string& source, uint32_t frames) {
     SongTables tables;
     std::vector<uint8_t> image;
     Diagnostics diags;
     const SourceLoader loader = [&](const std::string&, std::string& text) { return text = source, true; };
-    ASSERT_TRUE(compileSongFile("note.txt", loader, tables, image, diags))
-        << source << (diags.list.empty() ? "" : formatDiagnostic(diags.list[0]));
+    if (!compileSongFile("song.txt", loader, tables, image, diags)) {
+        ADD_FAILURE() << source << (diags.list.empty() ? "" : formatDiagnostic(diags.list[0]));
+        return {};
+    }
     std::vector<uint32_t> song;
     renderSong(tables.view(), [&](const uint32_t* f, uint32_t n) {
         song.insert(song.end(), f, f + n);
         return song.size() < frames;
     });
-    ASSERT_GE(song.size(), frames);
-    size_t differ = 0, sounding = 0;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const auto left = static_cast<int16_t>(std::lrint(take.left[i] * 32768.0f));
-        const auto right = static_cast<int16_t>(std::lrint(take.right[i] * 32768.0f));
-        const uint32_t frame = static_cast<uint16_t>(left) | static_cast<uint32_t>(static_cast<uint16_t>(right)) << 16;
-        differ += frame != song[i];
-        sounding += song[i] != 0;
+    song.resize(frames);
+    return song;
+}
+
+// The plugin's floats as the engine's frames.
+std::vector<uint32_t> asFrames(const Take& take) {
+    std::vector<uint32_t> frames;
+    for (size_t i = 0; i < take.left.size(); ++i) {
+        const auto left = static_cast<uint16_t>(static_cast<int16_t>(std::lrint(take.left[i] * 32768.0f)));
+        const auto right = static_cast<uint16_t>(static_cast<int16_t>(std::lrint(take.right[i] * 32768.0f)));
+        frames.push_back(left | static_cast<uint32_t>(right) << 16);
     }
+    return frames;
+}
+
+}  // namespace
+
+TEST(Plugin, ANoteOnANoteTickIsExactlyTheEnginesNoteInASong) {
+    // Channel 5 plays instrument 4 (the lead) on lane 2, the voice map's first, at tick 4.
+    Lv2Host host(44100);
+    ASSERT_TRUE(host.instantiated());
+    const uint32_t frames = 90000;
+    const std::vector<uint32_t> played =
+        asFrames(play(host, frames, {noteOn(4 * kNoteTick, 4, 69, 100), noteOff(40 * kNoteTick, 4, 69)}));
+    const std::vector<uint32_t> song = renderSource(instrumentSource(embeddedSong(), 1u << 4) +
+                                                        "pattern wait\n  step 4\n  off\nend\n"
+                                                        "pattern p\n  step 4\n  load inst4 A-4 100 ~9\n  off ~8\nend\n"
+                                                        "track 0 2 wait p\nmaster\n  at 0 level 2\nend\n",
+                                                    frames);
+    ASSERT_EQ(song.size(), played.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < frames; ++i) differ += played[i] != song[i];
     EXPECT_EQ(differ, 0u);
-    EXPECT_GT(sounding, 40000u);
+    EXPECT_GT(std::count_if(song.begin(), song.end(), [](uint32_t f) { return f != 0; }), 40000);
+}
+
+TEST(Plugin, WhatIsPlayedIsWhatItsImportedMidiFilePlays) {
+    // A take on the sixteenth grid at 120 beats a minute (a step is 4 note ticks): chords, a
+    // repeated key and four instruments. The same events go to the plugin and, as a Standard
+    // MIDI File, through songtool's importer into a song: both must give the same bytes.
+    struct Note {
+        int start, end, channel, key, velocity;  // in steps
+    };
+    const Note notes[] = {{1, 5, 4, 60, 100}, {1, 5, 4, 64, 90},  {1, 5, 4, 67, 80}, {2, 10, 2, 45, 110},
+                          {3, 9, 11, 55, 70}, {4, 6, 4, 72, 100}, {6, 8, 4, 64, 100}, {6, 11, 13, 76, 60}};
+    struct Event {
+        int step;
+        bool on;
+        int channel, key, velocity;
+    };
+    std::vector<Event> events;
+    for (const Note& n : notes) {
+        events.push_back({n.start, true, n.channel, n.key, n.velocity});
+        events.push_back({n.end, false, n.channel, n.key, 0});
+    }
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return std::tie(a.step, a.on, a.channel, a.key) < std::tie(b.step, b.on, b.channel, b.key);
+    });
+    constexpr uint32_t kStepFrames = 4 * kNoteTick;
+    std::vector<MidiEvent> live;
+    std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7);  // 500,000 us a quarter note
+    int at = 0;
+    for (const Event& e : events) {
+        live.push_back(e.on ? noteOn(e.step * kStepFrames, e.channel, e.key, e.velocity)
+                            : noteOff(e.step * kStepFrames, e.channel, e.key));
+        const int delta = (e.step - at) * 24;  // 96 ticks a quarter note
+        at = e.step;
+        if (delta >= 128) track += static_cast<char>(0x80 | delta >> 7);
+        track += static_cast<char>(delta & 0x7F);
+        track += static_cast<char>((e.on ? 0x90 : 0x80) | e.channel);
+        track += static_cast<char>(e.key);
+        track += static_cast<char>(e.velocity);
+    }
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    const size_t n = track.size();
+    const std::string file = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) + "MTrk" +
+                             std::string{0, 0, static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + track;
+    MidiFile midi;
+    std::string error;
+    ASSERT_TRUE(readMidi(reinterpret_cast<const uint8_t*>(file.data()), file.size(), midi, error)) << error;
+    ImportReport report;
+    const std::string source = importMidi(midi, "take.mid", {embeddedSong()}, report);
+    EXPECT_TRUE(report.warnings.empty()) << source;
+
+    const uint32_t frames = 12 * kStepFrames;
+    Lv2Host host(44100);
+    ASSERT_TRUE(host.instantiated());
+    const std::vector<uint32_t> played = asFrames(play(host, frames, live));
+    const std::vector<uint32_t> song = renderSource(source, frames);
+    ASSERT_EQ(song.size(), played.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < song.size(); ++i) differ += song[i] != played[i];
+    EXPECT_EQ(differ, 0u) << source;
+    EXPECT_GT(std::count_if(song.begin(), song.end(), [](uint32_t f) { return f != 0; }), 40000);
 }
 
 TEST(Plugin, ALoadedSongIsKeptInTheStateAndPlaysAfterItsFileIsGone) {
