@@ -136,6 +136,7 @@ struct Instrument {
 
     void readControls() {
         for (uint32_t c = 0; c < kControlCount; ++c) {
+            if (!controls[c]) continue;  // a host that leaves a control unconnected
             const float value = *controls[c];
             if (controlsSeen && value == seen[c]) continue;
             seen[c] = value;
@@ -195,9 +196,10 @@ void run(LV2_Handle handle, uint32_t frames) {
                 if (self.schedule->schedule_work(self.schedule->handle, sizeof message, &message) == LV2_WORKER_SUCCESS)
                     slot = nullptr;
             }
+    if (!self.out[0] || !self.out[1]) return;
     self.readControls();
     uint32_t done = 0;
-    LV2_ATOM_SEQUENCE_FOREACH(self.events, event) {
+    if (self.events) LV2_ATOM_SEQUENCE_FOREACH(self.events, event) {
         const uint32_t at = static_cast<uint32_t>(std::min<int64_t>(event->time.frames, frames));
         self.renderSpan(done, at);
         done = std::max(done, at);
