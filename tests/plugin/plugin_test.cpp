@@ -333,7 +333,9 @@ TEST(Plugin, ControllersAndPortsTurnTheControls) {
             play(host, Lv2Host::kBlock, {});  // the focus first, then the port
             host.setControl(c.port, c.value);
         }
+        const long before = allocationsInRun();
         const Take take = play(host, 44100, events);
+        EXPECT_EQ(allocationsInRun(), before);
         const double left = peak(take.left), right = peak(take.right);
         switch (c.expect) {
             case kSilent: EXPECT_EQ(left + right, 0.0); break;
