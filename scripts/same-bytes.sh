@@ -95,7 +95,7 @@ status=0
 
 if command -v clang++ >/dev/null; then
   [ -f build/clang/CMakeCache.txt ] ||
-    CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DSONGPLAYER_TESTS=OFF >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DSONGPLAYER_TESTS=OFF -DSONGPLAYER_WEB_PAGE=OFF >/dev/null
   cmake --build build/clang -j2 --target songtool >/dev/null
   render_all clang "$(realpath build/clang/songtool)"
   compare clang "songtool built with Clang" || status=1

@@ -6,9 +6,11 @@
 #   - the frames it plays on the audio device for 3 s, at 44,100 and at
 #     48,000 Hz (resampled), with the render, and the loudest sample that
 #     reached the device with the render's,
-#   - a song compiled from source, checked to its end, opened from file://;
-# presses Play and seeks as a user would; and holds the page to 200 KiB
-# gzipped. Skipped with one line where Chromium, node or the page's engine
+#   - a song compiled from source, checked to its end, opened from file://,
+#     with a title that HTML would take for markup,
+#   - a random song image (random_images), its first 10 s;
+# presses Play and seeks as a user would; holds the page to 200 KiB gzipped;
+# and has songtool web refuse what it cannot do, in one line. Skipped with one line where Chromium, node or the page's engine
 # (emscripten) is missing; under CI=true that fails instead.
 # Usage: scripts/web-check.sh BUILD_DIR
 set -euo pipefail
@@ -32,8 +34,30 @@ fi
 work=$(mktemp -d)
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+title='</script><b>"Tune" & co</b>'
 "$songtool" web -o "$work/built-in" 2>/dev/null
-"$songtool" web song/examples/first-tune.txt -o "$work/tune" 2>/dev/null
+"$songtool" web song/examples/first-tune.txt -o "$work/tune" --title "$title" 2>/dev/null
+random=$work/random-0.sgim
+"$build/random_images" "$work" 1 29
+"$songtool" web "$random" -o "$work/random" 2>/dev/null
+
+# What songtool web refuses: status and the one line it prints.
+touch "$work/a-file"
+while IFS='|' read -r args status; do
+  set +e
+  message=$(eval "\"\$songtool\" web $args" 2>&1 >/dev/null)
+  got_status=$?
+  set -e
+  if [ "$got_status" != "$status" ] || [ "$(printf '%s\n' "$message" | grep -c 'songtool web:')" != 1 ]; then
+    echo "web-check: songtool web $args gave status $got_status (not $status): $message" >&2
+    exit 1
+  fi
+done <<'CASES'
+|2
+no-such-song.txt -o "$work/x"|2
+-o "$work/a-file"|1
+-o "$work/y" --title|2
+CASES
 gzipped=$(gzip -9c "$work/built-in/index.html" | wc -c)
 if [ "$gzipped" -gt $((200 * 1024)) ]; then
   echo "web-check: the page is $gzipped bytes gzipped, over 200 KiB" >&2
@@ -49,7 +73,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "web-check: the web server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
-page=http://127.0.0.1:$port/built-in/index.html
+site=http://127.0.0.1:$port
+page=$site/built-in/index.html
 
 digest() { sha256sum | cut -d' ' -f1; }
 # The loudest sample of raw frames on standard input, as the page reports it.
@@ -60,7 +85,8 @@ mapfile -t got < <(node tests/web/drive.mjs chromium 180 \
   "$page?screen=80x25&frame=60=screen" \
   "$page?tap=3=tap,tap-peak" \
   "$page?tap=3&rate=48000=tap,tap-peak" \
-  "file://$work/tune/index.html?check=60=check" \
+  "file://$work/tune/index.html?check=60=check,title" \
+  "$site/random/index.html?check=10=check" \
   "play:$page" 2>"$work/drive.log" || { cat "$work/drive.log" >&2; exit 1; })
 
 want=(
@@ -70,7 +96,9 @@ want=(
   "tap $("$songtool" render --seconds 3 --raw -o - 2>/dev/null | digest)"
   "tap-peak $("$songtool" render --seconds 3 --raw -o - 2>/dev/null | peak)"
 )
-want+=("${want[3]}" "tap-peak ${got[6]#tap-peak }" "check $("$songtool" render song/examples/first-tune.txt --raw -o - 2>/dev/null | digest)")
+want+=("${want[3]}" "tap-peak ${got[6]#tap-peak }"
+  "check $("$songtool" render song/examples/first-tune.txt --raw -o - 2>/dev/null | digest)" "title $title"
+  "check $("$songtool" render "$random" --seconds 10 --raw -o - 2>/dev/null | digest)")
 failed=0
 for i in "${!want[@]}"; do
   if [ "${got[$i]:-}" != "${want[$i]}" ]; then
@@ -82,7 +110,7 @@ done
 python3 -c "import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(abs(a - b) > 0.05 * b)" \
   "${got[6]#tap-peak }" "${want[4]#tap-peak }" ||
   { echo "web-check: at 48,000 Hz the loudest sample is ${got[6]#tap-peak }, the render's ${want[4]#tap-peak }" >&2; failed=1; }
-played=("${got[@]:8}")
+played=("${got[@]:10}")
 case "${played[*]}" in
   "position "*" picture-moved yes seeked "*" button Pause") ;;
   *) echo "web-check: pressing Play gave: ${played[*]}" >&2; failed=1 ;;

@@ -41,7 +41,7 @@ TEST(CommandLine, VersionNamesTheReleaseAndTheCommit) {
 
 TEST(CommandLine, HelpCommandIsTheCommandsOwnHelp) {
     for (const char* command : {"info", "export", "render", "screen", "compile", "decompile", "import", "speak",
-                                "audition", "play"}) {
+                                "audition", "play", "web"}) {
         SCOPED_TRACE(command);
         const Outcome byName = songtool(std::string("help ") + command);
         const Outcome byFlag = songtool(std::string(command) + " --help");

@@ -6,9 +6,12 @@
 const kSampleRate = 44100;
 // The frames of one of the player's buffers: one picture is drawn per buffer.
 const kBufferFrames = 8816;
-// The performance is kept every 50 buffers (10 s), to seek to: each copy
-// takes about a megabyte.
-const kSnapshotFrames = 50 * kBufferFrames;
+// The frames between the copies of the performance kept to seek to: 50
+// buffers (10 s), or more in a long song, so that at most about 32 copies
+// of a megabyte each are kept.
+function snapshotSpacing(songFrames) {
+  return kBufferFrames * Math.max(50, Math.ceil(songFrames / kBufferFrames / 32));
+}
 
 class SongEngine {
   constructor(instance, image) {

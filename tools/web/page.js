@@ -18,7 +18,7 @@ async function addWorklet(context) {
 function songNode(context, options) {
   return new AudioWorkletNode(context, 'song', {
     numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-    processorOptions: {module: moduleBytes.buffer, image: image.buffer, ...options}});
+    processorOptions: {module: moduleBytes.buffer, image: image.buffer, frames: facts.frames, ...options}});
 }
 
 async function sha256(bytes) {
@@ -134,12 +134,13 @@ class Player {
     this.seek.max = String(Math.max(0, facts.frames - 1));
     this.seek.addEventListener('input', () => { this.dragging = true; this.show(Number(this.seek.value)); });
     this.seek.addEventListener('change', () => { this.dragging = false; this.moveTo(Number(this.seek.value)); });
-    $('play').addEventListener('click', () => this.toggle().catch(fail));
+    this.pressed = Promise.resolve();
+    $('play').addEventListener('click', () => this.press());
     addEventListener('resize', () => this.draw(true));
     document.addEventListener('keydown', (event) => {
       if (event.key === ' ' && event.target === document.body) {
         event.preventDefault();
-        this.toggle().catch(fail);
+        this.press();
       }
     });
     $('length').textContent = barBeat(Math.max(0, facts.frames - 1));
@@ -147,7 +148,12 @@ class Player {
     setInterval(() => this.draw(false), 200);  // five pictures a second, one per player buffer
   }
 
-  // The first click makes the audio context: browsers start sound only then.
+  // Presses follow one another: a second press waits for the first to be done.
+  press() {
+    this.pressed = this.pressed.then(() => this.toggle()).catch(fail);
+  }
+
+  // The first press makes the audio context: browsers start sound only then.
   async toggle() {
     if (!this.context) {
       this.context = new AudioContext({latencyHint: 'playback'});
@@ -198,12 +204,13 @@ class Player {
     $('section').textContent = sectionAt(frame);
   }
 
-  // The window's size in cells, from the picture's box and the font's cell.
+  // The window's size in cells, from the picture's box (inside its padding)
+  // and the font's cell.
   windowSize() {
     const box = $('picture');
     const probe = $('cell');
     const cell = probe.getBoundingClientRect();
-    const columns = Math.max(1, Math.floor(box.clientWidth / (cell.width / probe.textContent.length)));
+    const columns = Math.max(1, Math.floor($('screen-text').clientWidth / (cell.width / probe.textContent.length)));
     const rows = Math.max(2, Math.floor(box.clientHeight / cell.height));
     return [Math.min(columns, 65535), Math.min(rows, 65535)];
   }
@@ -232,7 +239,7 @@ class Player {
       const worker = new Worker(`data:text/javascript,${encodeURIComponent(code)}`);
       worker.onmessage = (event) => this.node.port.postMessage({snapshot: event.data}, [event.data.state]);
       worker.onerror = (event) => event.preventDefault();
-      worker.postMessage({module: moduleBytes, image});
+      worker.postMessage({module: moduleBytes, image, frames: facts.frames});
     } catch {
       // no worker: the worklet finds every place itself
     }

@@ -14,7 +14,6 @@ const kReportQuanta = 16;  // the position goes to the page every 46 ms
 class SongProcessor extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    // The performance is kept every kSnapshotFrames it passes, to seek back to.
     const o = options.processorOptions;
     const instance = new WebAssembly.Instance(new WebAssembly.Module(o.module), {});
     this.engine = new SongEngine(instance, new Uint8Array(o.image));
@@ -27,6 +26,8 @@ class SongProcessor extends AudioWorkletProcessor {
     this.finished = false;
     this.tapTo = o.tap || 0;  // the page's check wants the frames up to here
     this.tapped = 0;
+    // The performance is kept where it passes a multiple of the spacing, to seek back to.
+    this.spacing = snapshotSpacing(o.frames || 0);
     this.snapshots = new Map([[0, this.engine.snapshot()]]);
     this.quanta = 0;
     this.port.onmessage = (event) => this.command(event.data);
@@ -74,7 +75,7 @@ class SongProcessor extends AudioWorkletProcessor {
         }
       }
       frames -= count;
-      if (engine.frame % kSnapshotFrames === 0 && !this.snapshots.has(engine.frame)) {
+      if (engine.frame % this.spacing === 0 && !this.snapshots.has(engine.frame)) {
         this.snapshots.set(engine.frame, engine.snapshot());
       }
     }
