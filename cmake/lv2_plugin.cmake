@@ -16,8 +16,15 @@ endif()
 # The bundle stands alone in a folder, so LV2_PATH=<build>/lv2 finds it.
 set(LV2_BUNDLE_DIR ${CMAKE_BINARY_DIR}/lv2/songplayer.lv2)
 file(GLOB PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/plugin/*.cpp)
+# The sources of the layers below, as their libraries have them, but the wide paths.
+set(PLUGIN_LAYER_SOURCES "")
+foreach(library song_format file_access song_language engine)
+  get_target_property(sources ${library} SOURCES)
+  list(APPEND PLUGIN_LAYER_SOURCES ${sources})
+endforeach()
+list(FILTER PLUGIN_LAYER_SOURCES EXCLUDE REGEX "/src/wide/")
 add_library(songplayer_lv2 MODULE
-  ${PLUGIN_SOURCES} ${SONG_FORMAT_SOURCES} ${FILE_ACCESS_SOURCES} ${SONG_LANGUAGE_SOURCES} ${ENGINE_SOURCES}
+  ${PLUGIN_SOURCES} ${PLUGIN_LAYER_SOURCES}
   ${CMAKE_SOURCE_DIR}/src/wide/player_path.cpp
   ${CMAKE_SOURCE_DIR}/src/song/embedded/embedded_song.cpp ${EMBEDDED_SONG_SOURCE})
 add_dependencies(songplayer_lv2 layer_check)

@@ -10,6 +10,17 @@ if(TARGET songplayer_lv2)
 endif()
 
 # One test program per subsystem folder under tests/; every .cpp in it joins.
+# Each links the layer it tests (and what its fixtures take from beside it),
+# so that a test reaching past that layer fails to link; a folder not named
+# here (songtool's, which drives the whole program) links every layer.
+set(TEST_LAYERS_song song_format embedded_song)
+set(TEST_LAYERS_synth engine)
+set(TEST_LAYERS_sequencer engine)
+set(TEST_LAYERS_effects engine song_language embedded_song)
+set(TEST_LAYERS_compiler song_language engine embedded_song)
+set(TEST_LAYERS_visual picture embedded_song)
+set(TEST_LAYERS_player player_core embedded_song)
+set(TEST_LAYERS_speech speech)
 file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
   if(IS_DIRECTORY ${dir})
@@ -21,7 +32,11 @@ foreach(dir ${TEST_DIRS})
     if(sources)
       add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
       target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-      target_link_libraries(test_${name} embedded_song song_language player_core GTest::gtest GTest::gmock pthread)
+      if(DEFINED TEST_LAYERS_${name})
+        target_link_libraries(test_${name} ${TEST_LAYERS_${name}} GTest::gtest GTest::gmock pthread)
+      else()
+        target_link_libraries(test_${name} embedded_song song_language player_core GTest::gtest GTest::gmock pthread)
+      endif()
       target_compile_definitions(test_${name} PRIVATE
         SOURCE_DIR="${CMAKE_SOURCE_DIR}" BINARY_DIR="${CMAKE_BINARY_DIR}")
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
@@ -55,9 +70,10 @@ set_tests_properties(web_page PROPERTIES TIMEOUT 300)
 # The engine tests also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 
-# songtool's tests decode what it writes.
+# songtool's tests decode what it writes, and run it as a user does.
 if(TARGET test_songtool)
   target_link_libraries(test_songtool PkgConfig::AUDIO_FILES)
+  target_sources(test_songtool PRIVATE ${CMAKE_SOURCE_DIR}/tests/player/run_program.cpp)
 endif()
 
 # The measuring script on made-up recordings, and the built-in song against
@@ -66,11 +82,6 @@ add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scr
 add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/song_targets.sh $<TARGET_FILE:songtool> ${CMAKE_BINARY_DIR})
 
-# The speech encoder's tests need espeak-ng through the speech library.
-if(TARGET test_speech)
-  target_link_libraries(test_speech speech)
-endif()
-
 # Random song images for the scripts that compare renders between builds.
 add_executable(random_images ${CMAKE_SOURCE_DIR}/tests/random_images.cpp ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 target_include_directories(random_images PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -78,6 +89,15 @@ target_link_libraries(random_images song_format)
 
 # The Linux player's own pieces that need no device.
 target_sources(test_player PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/done_event.cpp)
+
+# The layer check on a table of small trees.
+add_test(NAME LayerCheck.Cases COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/check_layers_test.py)
+
+# The song format's numbers are written by their names outside song/format.h;
+# the check itself on one-file trees.
+add_test(NAME NamedConstants.Tree
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-named-constants.py ${CMAKE_SOURCE_DIR})
+add_test(NAME NamedConstants.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/check_named_constants_test.py)
 
 # The LV2 instrument's test host, on liblilv, and the bundle's Turtle checked
 # against the LV2 schemas.
@@ -95,3 +115,4 @@ if(TARGET test_plugin)
   target_compile_definitions(plugin_cpu PRIVATE LV2_BUNDLE="${LV2_BUNDLE_DIR}/")
   add_dependencies(plugin_cpu songplayer_lv2)
 endif()
+

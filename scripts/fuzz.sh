@@ -34,7 +34,7 @@ mkdir -p "$out/artifacts"
 cxx=${FUZZ_CXX:-clang++}
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests)
 song_sources=(src/song/*.cpp)
-language_sources=(src/compiler/*.cpp src/files/*.cpp "${song_sources[@]}")
+language_sources=(src/compiler/*.cpp src/files/*.cpp src/files/posix/*.cpp "${song_sources[@]}")
 
 # fuzz_target NAME MAX-LEN RUN-SCALE SOURCES...: builds fuzz/NAME_fuzz.cpp with
 # SOURCES and fuzzes it from $out/NAME_seeds.

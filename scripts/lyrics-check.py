@@ -63,7 +63,8 @@ def pieces(song_dir):
             head = f.read(4096)
         text = re.search(r"^# Text: (.*)$", head, re.M)
         bus = re.search(r"^# Speech for vocoder bus ([AB])", head, re.M)
-        rows = re.search(r"^#\s+rows (\d+)\.\.(\d+)$", head, re.M)
+        # "# Voice ... rows 400..544 (145 of 1879)." heads placed and unplaced pieces alike.
+        rows = re.search(r"^# Voice .*\brows (\d+)\.\.(\d+)\b", head, re.M)
         if not (text and bus and rows):
             sys.exit(f"lyrics-check: {path} is not a songtool speak piece (no text, bus or rows at its top)")
         found.append((text.group(1), bus.group(1), int(rows.group(1)), int(rows.group(2)), path))

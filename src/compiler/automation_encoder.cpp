@@ -7,6 +7,7 @@
 
 #include "compiler/song_compiler.h"
 #include "song/bit_writer.h"
+#include "song/format.h"
 
 namespace {
 
@@ -114,8 +115,8 @@ void encodeSegments(const std::vector<SegmentDef>& segments, int bus, const Musi
     int64_t now = 0;
     auto hold = [&](int64_t ticks) {
         while (ticks > 0) {
-            int64_t part = std::min<int64_t>(ticks, 32767);
-            words.push_back(static_cast<uint16_t>(0x8000 | part));
+            int64_t part = std::min<int64_t>(ticks, kSegmentTicksMask);
+            words.push_back(static_cast<uint16_t>(kHoldSegment | part));
             ticks -= part;
         }
     };

@@ -14,6 +14,7 @@
 #include "compiler/source_lines.h"
 #include "compiler/stroke_names.h"
 #include "song/song_builder.h"
+#include "song/format.h"
 
 namespace {
 
@@ -214,7 +215,15 @@ struct Writer {
             }
             line("end");
         }
-        if (masterBlock) master();
+        if (masterBlock) {
+            master();
+        } else if (c.lists[kMasterTrack].empty()) {
+            // Source without a master level plays at level 1; this image sets none.
+            line("");
+            line("# The image sets no master level: the song is silent.");
+            line("master");
+            line("end");
+        }
     }
 
     static std::string floatText(uint32_t bits) {
@@ -261,8 +270,8 @@ struct Writer {
             const std::vector<uint16_t>& words = c.segments[bus];
             for (size_t i = 0; i < words.size(); ++i) {
                 uint16_t w = words[i];
-                if (w & 0x8000) {
-                    line("  hold " + std::to_string(w & 0x7FFF));
+                if (w & kHoldSegment) {
+                    line("  hold " + std::to_string(w & kSegmentTicksMask));
                 } else if (i + 1 < words.size()) {
                     uint16_t r = words[++i];
                     line("  rows " + std::to_string(r) + ".." + std::to_string(r + w - 1));

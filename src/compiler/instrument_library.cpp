@@ -7,6 +7,7 @@
 
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
+#include "song/format.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ const LibraryInstrument kLibrary[] = {
 #undef BASIC
 
 constexpr double kFullScale = 32767, kOutputScale = 2000, kAudibleFrames = 8, kClickSeconds = 0.015;
-constexpr int kSendMain = 1, kGlide = 9, kNoise = 10, kFirstOscGain = 11, kEnv0Decay = 21, kEnv0Sustain = 22;
+constexpr int kMainSendLevel = sendLevelSlot(kSendMain);
+constexpr int kGlide = 9, kNoise = 10, kFirstOscGain = 11, kEnv0Decay = 21, kEnv0Sustain = 22;
 constexpr int kFilterFirst[2] = {32, 40};  // cutoff; +1 resonance, +5..+7 the three outputs
 
 int8_t storedByte(const Setting& s, const int8_t* exponents) {
@@ -135,8 +137,8 @@ bool filterHeard(const int8_t* bytes, int f) {
 }
 
 bool anySend(const int8_t* bytes) {
-    for (int s = 0; s < 5; ++s)
-        if (bytes[kSendMain + s] != 0) return true;
+    for (uint32_t s = 0; s < kSendCount; ++s)
+        if (bytes[kMainSendLevel + s] != 0) return true;
     return false;
 }
 
@@ -144,7 +146,12 @@ bool anySend(const int8_t* bytes) {
 std::string silenceReason(const int8_t* bytes, bool mainMix) {
     if (!hasSource(bytes))
         return "osc0.gain, osc1.gain, osc2.gain and noise are all 0, so it is silent; write 'osc0.gain 0.5'";
-    if (!mainMix) return "";
+    if (!mainMix) {
+        if (anySend(bytes)) return "";
+        return "its sends are all 0; a vocoder bus takes its level and effect sends from its tone lane (channel 0 "
+               "lane 0 for bus A, lane 1 for B), so the bus is silent; write 'send.main 1', and keep the lane's own "
+               "voice out with 'filter0.low-pass 0'";
+    }
     if (!filterHeard(bytes, 0) && !filterHeard(bytes, 1))
         return "no filter output is weighted (filter0.low-pass and the others are 0), so it is silent; write "
                "'filter0.low-pass 0.99' and 'filter0.resonance -0.5'";
@@ -176,6 +183,17 @@ std::string figure(double value) {
     return text;
 }
 
+// "+6.0 dB over full scale"; a runaway filter reaches absurd figures, or
+// infinity, so anything past +120 dB is said as that.
+std::string decibelsOverFullScale(double peak) {
+    constexpr double kLargestSaid = 120;
+    const double db = 20 * std::log10(peak / kFullScale);
+    if (!(db <= kLargestSaid)) return "more than +120 dB over full scale";
+    char text[48];
+    std::snprintf(text, sizeof text, "+%.1f dB over full scale", db);
+    return text;
+}
+
 }  // namespace
 
 void checkInstrument(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents, Diagnostics& diags) {
@@ -195,8 +213,9 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
     const double pan = storedValue(bytes, exponents, 0);
     const double panGain = std::max(std::fabs(1 - pan), std::fabs(1 + pan));
     double allSends = 0;
-    for (int s = 0; s < 5; ++s) allSends += std::fabs(storedValue(bytes, exponents, kSendMain + s));
-    const double dryScale = std::fabs(storedValue(bytes, exponents, kSendMain)) * panGain * kOutputScale * masterLevel;
+    for (uint32_t s = 0; s < kSendCount; ++s) allSends += std::fabs(storedValue(bytes, exponents, kMainSendLevel + s));
+    const double dryScale =
+        std::fabs(storedValue(bytes, exponents, kMainSendLevel)) * panGain * kOutputScale * masterLevel;
     const double heardScale = allSends * panGain * kOutputScale * masterLevel;
     // Notes 0 and 1 are the lowest and highest the song plays it at; 2 and 3 a fifth apart, for the pitch.
     const std::string played = formatNote(use.low) + (use.high != use.low ? " to " + formatNote(use.high) : "");
@@ -209,7 +228,7 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
         if (s.peak * heardScale >= kAudibleFrames)
             shortest = shortest < 0 ? s.heardSeconds : std::min(shortest, s.heardSeconds);
     }
-    if (!hasSource(bytes) || (use.mainMix && quietest < kAudibleFrames)) {
+    if (!hasSource(bytes) || (use.mainMix && quietest < kAudibleFrames) || (!use.mainMix && !anySend(bytes))) {
         std::string reason = silenceReason(bytes, use.mainMix);
         if (reason.empty())
             reason = "it is silent at the notes it plays; check its gains, envelopes and filter cutoffs";
@@ -218,12 +237,22 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
         return;
     }
     const std::string runaway = runawayReason(bytes, exponents);
-    if (use.mainMix && loudest >= kFullScale) {
-        const std::string reason =
-            runaway.empty() ? "it is too loud for the song's master level; lower send.main or its gains" : runaway;
-        reportWarning(diags, use.pos,
-                      who(use) + "measured clipping at " + formatNote(loudestNote) + " (peak " + figure(loudest / kFullScale) +
-                          " times full scale at master level " + figure(masterLevel) + "): " + reason);
+    if (use.mainMix && !(loudest < kFullScale)) {
+        // Far over full scale, what it plays is noise at full scale: a
+        // clamped value is the likeliest cause, then a filter that runs away.
+        const bool refused = !(loudest <= kRefusedPeak * kFullScale) && !use.allowClipping;
+        std::string reason = runaway.empty() ? "it is too loud for the song's master level; lower send.main or its gains"
+                                             : runaway;
+        if (refused && !use.clamped.empty())
+            reason = std::string(paramName(use.clamped.front())) + " was clamped to fit, so the instrument blows up; "
+                     "give it a value in its range (see the warning at its line)";
+        const std::string message = who(use) + "measured clipping at " + formatNote(loudestNote) + " (peak " +
+                                    decibelsOverFullScale(loudest) + " at master level " + figure(masterLevel) + "): " +
+                                    reason;
+        if (refused)
+            reportError(diags, use.pos, message + "; if this is meant, write 'allow clipping' in the instrument");
+        else
+            reportWarning(diags, use.pos, message);
     }
     if (shortest >= 0 && shortest < kClickSeconds) {
         const std::string reason =

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "song/format.h"
+
 namespace {
 
-const char* const kNames[kParamCount] = {
+constexpr const char* kNames[kParamCount] = {
     "pan", "send.main", "send.chorus", "send.reverb", "send.echo", "send.chorus-echo",
     "pitch", "env-pitch-depth", "lfo-pitch-depth", "glide", "noise",
     "osc0.gain", "osc0.octaves", "osc0.shape",
@@ -21,7 +23,22 @@ const char* const kNames[kParamCount] = {
     "filter1.lfo-depth", "filter1.high-pass", "filter1.low-pass", "filter1.band-pass",
     "lfo.rate", "lfo.fade", "lfo.shape"};
 
-constexpr double kSampleRate = 44100.0;
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The names of the send levels follow the order of the sends (a new send
+// needs its name in the table, and here).
+static_assert(kParamCount == kPresetParams && kSendCount == 5);
+static_assert(sameName(kNames[sendLevelSlot(kSendMain)], "send.main") &&
+              sameName(kNames[sendLevelSlot(kSendChorus)], "send.chorus") &&
+              sameName(kNames[sendLevelSlot(kSendReverb)], "send.reverb") &&
+              sameName(kNames[sendLevelSlot(kSendEcho)], "send.echo") &&
+              sameName(kNames[sendLevelSlot(kSendChorusEcho)], "send.chorus-echo"));
+
+// The sample rate in double: the conversions below are worked out in double.
+constexpr double kRate = kSampleRate;
 
 bool isTime(int index) {
     return (index >= 20 && index <= 31 && (index - 20) % 4 != 2) || index == 49;
@@ -60,8 +77,8 @@ Quantized quantizeParam(int index, double value, const std::string& unit, int ex
     ParamUnit kind = paramUnit(index);
     if (kind == ParamUnit::Time) {
         double samples;
-        if (unit == "s") samples = value * kSampleRate;
-        else if (unit == "ms") samples = value * kSampleRate / 1000.0;
+        if (unit == "s") samples = value * kRate;
+        else if (unit == "ms") samples = value * kRate / 1000.0;
         else if (unit == "samples") samples = value;
         else {
             q.problem = "needs a time with the unit s, ms or samples";
@@ -79,7 +96,7 @@ Quantized quantizeParam(int index, double value, const std::string& unit, int ex
         }
         v = 12.0 * std::log2(value / 440.0);
     } else if (unit == "Hz" && kind == ParamUnit::LfoRate) {
-        v = value / kSampleRate;
+        v = value / kRate;
     } else if (!unit.empty()) {
         q.problem = "does not take the unit '" + unit + "' (it takes " + paramUnitHelp(index) + ")";
         return q;
@@ -105,11 +122,11 @@ std::string formatParam(int index, int byte, int exponent) {
     switch (paramUnit(index)) {
         case ParamUnit::Time: {
             double samples = std::exp2(-v);
-            if (samples >= kSampleRate) {
-                std::snprintf(text, sizeof text, "%.6g", samples / kSampleRate);
+            if (samples >= kRate) {
+                std::snprintf(text, sizeof text, "%.6g", samples / kRate);
                 unit = "s";
-            } else if (samples >= kSampleRate / 1000) {
-                std::snprintf(text, sizeof text, "%.6g", samples * 1000 / kSampleRate);
+            } else if (samples >= kRate / 1000) {
+                std::snprintf(text, sizeof text, "%.6g", samples * 1000 / kRate);
                 unit = "ms";
             } else {
                 std::snprintf(text, sizeof text, "%.6g", samples);
@@ -118,7 +135,7 @@ std::string formatParam(int index, int byte, int exponent) {
             break;
         }
         case ParamUnit::LfoRate:
-            std::snprintf(text, sizeof text, "%.6g", v * kSampleRate);
+            std::snprintf(text, sizeof text, "%.6g", v * kRate);
             unit = "Hz";
             break;
         default:

@@ -32,6 +32,13 @@ size_t parseInstrument(ParseContext& cx, const Lines& lines, size_t open) {
         const SourceLine& line = lines[i];
         if (cx.strayTextLine(line)) continue;
         const Token& first = line.tokens[0];
+        if (first.text == "allow") {
+            if (line.tokens.size() < 2 || line.tokens[1].text != "clipping")
+                cx.error(cx.at(line, first), "an instrument line 'allow' reads: allow clipping");
+            def.allowClipping = true;
+            cx.extraTokens(line, 2);
+            continue;
+        }
         if (first.text == "like") {
             if (cx.needTokens(line, 2, "like INSTRUMENT")) {
                 def.like = line.tokens[1].text;

@@ -16,6 +16,7 @@
 #include "compiler/pattern_encoder.h"
 #include "song/bit_writer.h"
 #include "song/song_builder.h"
+#include "song/format.h"
 
 namespace {
 
@@ -23,6 +24,23 @@ constexpr int kMasterTrack = kMasterLevelTrack;
 constexpr int kVocoderToneLanes = 2;  // lanes 0 and 1 of channel 0
 constexpr int kProbeDefaultNote = 69;  // an instrument loaded but never played is measured there
 constexpr double kProbeMasterLevel = 2;
+
+// A song that sets no master level, neither by a master block nor by a
+// track on its lane, plays at level 1, as if it began with
+//   master
+//     at 0 level 1
+//   end
+// rather than in silence.
+void giveDefaultMaster(SongSource& song) {
+    if (song.hasMaster) return;
+    for (const TrackDef& t : song.tracks)
+        if (4 * t.channel + t.lane == kMasterTrack) return;
+    MasterEvent level;
+    level.level.index = findParam("send.main");  // a master level is a value of send.main
+    level.level.value = 1;
+    song.master.push_back(level);
+    song.hasMaster = true;
+}
 
 struct Compiler {
     Compiler(const SongSource& s, SongTables& o, Diagnostics& d, const InstrumentProbe* p)
@@ -34,6 +52,9 @@ struct Compiler {
     int8_t exponents[kParamCount] = {};
     PresetBytes presets = PresetBytes(kPresetCount * kParamCount, 0);
     std::map<std::string, int> instrumentSlots;
+    // The parameters of each instrument whose written values were clamped:
+    // the first suspects when it measures far too loud.
+    std::map<std::string, std::vector<int>> clampedParams;
 
     // A hint for a number that fits once read with the unit its parameter also takes.
     std::string forgottenUnit(const ParamValue& v) const {
@@ -46,12 +67,14 @@ struct Compiler {
         return std::string("; did you mean ") + number + "Hz?";
     }
 
-    int8_t quantize(const ParamValue& v) {
+    // The stored byte of a value; `clamped` is set when it did not fit.
+    int8_t quantize(const ParamValue& v, bool* clamped = nullptr) {
         if (v.raw) return static_cast<int8_t>(v.byte);
         Quantized q = quantizeParam(v.index, v.value, v.unit, exponents[v.index]);
         if (!q.problem.empty()) {
             reportError(diags, v.pos, std::string(paramName(v.index)) + " " + q.problem);
         } else if (!q.fits) {
+            if (clamped != nullptr) *clamped = true;
             std::string low = formatParam(v.index, -128, exponents[v.index]);
             std::string high = formatParam(v.index, 127, exponents[v.index]);
             reportWarning(diags, v.pos, std::string("the value of ") + paramName(v.index) + " does not fit; it takes " +
@@ -114,7 +137,11 @@ struct Compiler {
                 else
                     std::memcpy(bytes, presets.data() + kParamCount * base->second, kParamCount);
             }
-            for (const ParamValue& v : def.params) bytes[v.index] = quantize(v);
+            for (const ParamValue& v : def.params) {
+                bool clamped = false;
+                bytes[v.index] = quantize(v, &clamped);
+                if (clamped) clampedParams[def.name].push_back(v.index);
+            }
         }
         out.bytes[kPRST].assign(reinterpret_cast<const uint8_t*>(presets.data()),
                                 reinterpret_cast<const uint8_t*>(presets.data()) + presets.size());
@@ -219,6 +246,11 @@ struct Compiler {
             events.push_back(p);
             previous = m.tick;
         }
+        const bool heard = std::any_of(events.begin(), events.end(), [](const PackedEvent& e) { return e.value != 0; });
+        if (!heard)
+            reportWarning(diags, song.masterPos,
+                          std::string(events.empty() ? "the master block sets no level" : "the master level is 0 throughout") +
+                              ", so the song is silent; write 'at 0 level 1'");
         return encodePattern(events, PatternHeader{}, presets, song.masterPos, diags);
     }
 
@@ -253,8 +285,9 @@ struct Compiler {
             if (it != placed.end()) return it->second;
             size_t offset = area.size();
             area.insert(area.end(), bytes.begin(), bytes.end());
-            if (offset > 65535) {
-                reportError(diags, pos, "the pattern area holds more than 65,535 bytes; patterns past that cannot be reached");
+            if (offset > kMaxPatternArea) {
+                reportError(diags, pos, "the pattern area holds more than " + std::to_string(kMaxPatternArea) +
+                                            " bytes; patterns past that cannot be reached");
                 offset = 0;
             }
             placed[key] = static_cast<uint16_t>(offset);
@@ -266,7 +299,9 @@ struct Compiler {
         };
         for (int index = 0; index < 24; ++index) {
             if (index == kMasterTrack && song.hasMaster) {
-                word(place(masterPattern(), song.masterPos));
+                // An empty block leaves the lane without a track: silence, as an image may hold it.
+                const std::vector<uint8_t> levels = masterPattern();
+                if (!song.master.empty()) word(place(levels, song.masterPos));
             } else if (lanes[index]) {
                 for (const PatternRef& ref : lanes[index]->patterns) {
                     auto def = byName.find(ref.name);
@@ -282,9 +317,10 @@ struct Compiler {
             }
             word(0);
         }
-        if (area.size() > 65535)
+        if (area.size() > kMaxPatternArea)
             reportError(diags, song.tracks.empty() ? song.masterPos : song.tracks.back().pos,
-                        "the pattern area is " + std::to_string(area.size()) + " bytes; it holds at most 65,535");
+                        "the pattern area is " + std::to_string(area.size()) + " bytes; it holds at most " +
+                            std::to_string(kMaxPatternArea));
         for (const PatternDef& def : song.patterns)
             if (!packed.count(def.name)) reportWarning(diags, def.pos, "pattern '" + def.name + "' is never played");
         checkPlayedInstruments(lanes, byName);
@@ -329,6 +365,8 @@ struct Compiler {
             InstrumentUse use = it->second;
             use.name = def.name;
             use.pos = def.pos;
+            use.clamped = clampedParams[def.name];
+            use.allowClipping = def.allowClipping;
             if (use.low > use.high) use.low = use.high = kProbeDefaultNote;  // loaded, never played
             if (use.velocity == 0) use.velocity = static_cast<int>(kDefaultVelocity);
             out.push_back(use);
@@ -393,7 +431,8 @@ struct Compiler {
 }  // namespace
 
 bool compileSong(const SongSource& written, SongTables& out, Diagnostics& diags, const InstrumentProbe* probe) {
-    const SongSource song = expandArrangement(written, diags);
+    SongSource song = expandArrangement(written, diags);
+    giveDefaultMaster(song);
     Compiler c(song, out, diags, probe);
     c.run();
     return diags.errorCount == 0;

@@ -1,4 +1,5 @@
 #include "compiler/song_content.h"
+#include "song/format.h"
 
 #include <algorithm>
 
@@ -71,7 +72,7 @@ std::vector<uint16_t> segmentWords(const ByteSpan& s) {
         at += 2;
         if (w == 0) break;
         words.push_back(w);
-        if (!(w & 0x8000) && at + 1 < s.size) {
+        if (!(w & kHoldSegment) && at + 1 < s.size) {
             words.push_back(readWord(s.data + at));
             at += 2;
         }

@@ -28,6 +28,7 @@ struct InstrumentDef {
     SourcePos likePos;
     std::vector<ParamValue> params;
     SourcePos pos;
+    bool allowClipping = false;  // `allow clipping`: a peak far over full scale is meant
 };
 
 enum class EventKind : uint8_t { NoteOn, NoteOff, SetParam, LoadPreset };

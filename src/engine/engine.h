@@ -32,7 +32,7 @@ struct Engine {
 // The routing the song carries, named once: the master level is one lane's
 // main send level, and the vocoder's tone comes from one channel.
 inline float masterLevel(const Synth& synth) {
-    return synth.channels[kMasterLevelChannel].sendLevels[kMainSend][kMasterLevelLane];
+    return synth.channels[kMasterLevelChannel].sendLevels[kSendMain][kMasterLevelLane];
 }
 inline const ChannelRecord& vocoderToneSource(const Synth& synth) { return synth.channels[kVocoderToneChannel]; }
 

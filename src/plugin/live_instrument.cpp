@@ -39,8 +39,8 @@ void LiveInstrument::resetVoices(bool carriersForAll) {
 
 void LiveInstrument::applyLevel() {
     Engine& engine = *song_->engine;
-    setParam(engine.synth.channels[kMasterLevelChannel], kMasterLevelLane, kSlotSendLevels + kMainSend,
-             paramByte(engine, kSlotSendLevels + kMainSend, level_), engine.synth.paramExponents);
+    setParam(engine.synth.channels[kMasterLevelChannel], kMasterLevelLane, kSlotSendLevels + kSendMain,
+             paramByte(engine, kSlotSendLevels + kSendMain, level_), engine.synth.paramExponents);
 }
 
 void LiveInstrument::applyOverrides(int lane, int instrument) {

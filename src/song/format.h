@@ -4,6 +4,19 @@
 // picture all take their numbers from here.
 #include <cstdint>
 
+// The container: a header of kImageHeaderBytes (the magic, the format
+// version and the number of sections, each of these two a 16-bit
+// little-endian word), then the sections, each a header of
+// kSectionHeaderBytes (its four-letter tag and the length of its content, a
+// 32-bit little-endian word) and its content.
+constexpr char kImageMagic[4] = {'S', 'G', 'I', 'M'};
+constexpr uint16_t kFormatVersion = 1;
+constexpr uint32_t kVersionOffset = 4;
+constexpr uint32_t kSectionCountOffset = 6;
+constexpr uint32_t kImageHeaderBytes = 8;
+constexpr uint32_t kSectionTagBytes = 4;
+constexpr uint32_t kSectionHeaderBytes = kSectionTagBytes + 4;
+
 // Time. The song's two grids are whole samples: a note tick is 44,100 / 32
 // = 1,378.125 samples and an automation tick 44,100 / 40 = 1,102.5 samples,
 // both truncated. The fractions are dropped on purpose: the sequencer counts
@@ -34,6 +47,9 @@ constexpr uint16_t kListEnd = 0;
 // Each event is a delay field then a two-bit command. A delay field is six
 // bits; a value of 32 or more takes ten more bits below it. The delay value
 // 65,535 ends the pattern (the pattern area opens with it).
+// The pattern area is addressed by 16-bit offsets: a pattern starts at most
+// kMaxPatternArea bytes in, and the area is at most that long.
+constexpr uint32_t kMaxPatternArea = 65535;
 constexpr uint32_t kPatternHeaderBytes = 4;
 constexpr uint32_t kShortDelayBits = 6;
 constexpr uint32_t kLongDelayFlag = 32;
@@ -67,13 +83,16 @@ constexpr uint16_t kSegmentTicksMask = 0x7FFF;
 constexpr uint32_t kPresetCount = 15;
 constexpr uint32_t kPresetParams = 51;
 constexpr uint32_t kLiveParams = 11;
-constexpr uint32_t kSendCount = 5;
+// The sends of every source, in the order of their slots and of their
+// levels among the preset parameters (from kSlotSendLevels).
+enum Send : uint32_t { kSendMain = 0, kSendChorus = 1, kSendReverb = 2, kSendEcho = 3, kSendChorusEcho = 4 };
+constexpr uint32_t kSendCount = kSendChorusEcho + 1;
 constexpr uint32_t kOscillatorCount = 3;
 constexpr uint32_t kEnvelopeCount = 3;
 constexpr uint32_t kFilterCount = 2;
 enum PresetSlot : uint32_t {
     kSlotPan = 0,
-    kSlotSendLevels = 1,  // main, chorus, reverberation, echo, chorus-into-echo
+    kSlotSendLevels = 1,  // kSendCount of them, in the order of Send
     kSlotPitchOffset = 6,
     kSlotEnvPitchDepth = 7,
     kSlotLfoPitchDepth = 8,
@@ -111,14 +130,15 @@ constexpr uint32_t filterSlot(uint32_t filter, FilterField f) { return kFilterBl
 static_assert(kOscillatorBlock.end() == kEnvelopeBlock.first && kEnvelopeBlock.end() == kFilterBlock.first &&
               kFilterBlock.end() == kSlotLfoRate);
 static_assert(kSlotLfoShape + 1 == kPresetParams);
+// The preset parameter that holds the level of a send.
+constexpr uint32_t sendLevelSlot(Send send) { return kSlotSendLevels + static_cast<uint32_t>(send); }
 
 // Routing carried by the song itself. The master level is the main send
 // level of lane 3 of channel 5: the track that sets it is note track
-// 4 x 5 + 3, and the parameter it sets is the first send level.
+// 4 x 5 + 3, and the parameter it sets is the level of kSendMain.
 constexpr uint32_t kMasterLevelChannel = 5;
 constexpr uint32_t kMasterLevelLane = 3;
 constexpr uint32_t kMasterLevelTrack = kLanesPerChannel * kMasterLevelChannel + kMasterLevelLane;
-constexpr uint32_t kMainSend = 0;
 // The vocoder's tone is channel 0's first filter path.
 constexpr uint32_t kVocoderToneChannel = 0;
 

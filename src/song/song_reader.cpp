@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr uint16_t kFormatVersion = 1;
-constexpr size_t kHeaderSize = 8;
-constexpr size_t kSectionHeaderSize = 8;
-constexpr uint32_t kMaxPatternArea = 65535;
-
 uint32_t readLength(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -34,7 +29,7 @@ std::string printableTag(const uint8_t* p) {
 
 int findSection(const uint8_t* tag) {
     for (int id = 0; id < kSectionCount; ++id) {
-        if (std::memcmp(tag, sectionTag(static_cast<SectionId>(id)), 4) == 0) return id;
+        if (std::memcmp(tag, sectionTag(static_cast<SectionId>(id)), kSectionTagBytes) == 0) return id;
     }
     return -1;
 }
@@ -61,19 +56,22 @@ struct Container {
 };
 
 bool readHeader(const uint8_t* data, size_t size, FaultList& faults) {
-    if (size < kHeaderSize) {
+    if (size < kImageHeaderBytes) {
         addFault(faults, "header",
-                 "truncated: the file has " + std::to_string(size) + " bytes, the header needs 8");
+                 "truncated: the file has " + std::to_string(size) + " bytes, the header needs " +
+                     std::to_string(kImageHeaderBytes));
         return false;
     }
-    if (std::memcmp(data, "SGIM", 4) != 0) {
-        addFault(faults, "header", "wrong magic " + printableTag(data) + ", a song image starts with \"SGIM\"");
+    if (std::memcmp(data, kImageMagic, sizeof kImageMagic) != 0) {
+        const std::string magic = printableTag(reinterpret_cast<const uint8_t*>(kImageMagic));
+        addFault(faults, "header", "wrong magic " + printableTag(data) + ", a song image starts with " + magic);
         return false;
     }
-    const uint16_t version = readWord(data + 4);
+    const uint16_t version = readWord(data + kVersionOffset);
     if (version != kFormatVersion) {
         addFault(faults, "header",
-                 "unknown format version " + std::to_string(version) + " (this reader reads version 1)");
+                 "unknown format version " + std::to_string(version) + " (this reader reads version " +
+                     std::to_string(kFormatVersion) + ")");
         return false;
     }
     return true;
@@ -81,8 +79,8 @@ bool readHeader(const uint8_t* data, size_t size, FaultList& faults) {
 
 Container readSections(const uint8_t* data, size_t size, FaultList& faults) {
     Container c;
-    const uint32_t declared = readWord(data + 6);
-    size_t pos = kHeaderSize;
+    const uint32_t declared = readWord(data + kSectionCountOffset);
+    size_t pos = kImageHeaderBytes;
     for (uint32_t i = 0; i < declared; ++i) {
         if (pos == size) {
             addFault(faults, "header",
@@ -91,20 +89,21 @@ Container readSections(const uint8_t* data, size_t size, FaultList& faults) {
             return c;
         }
         const std::string where = "section " + std::to_string(i) + " at offset " + std::to_string(pos);
-        if (size - pos < kSectionHeaderSize) {
+        if (size - pos < kSectionHeaderBytes) {
             addFault(faults, where,
-                     "truncated section header: 8 bytes needed, " + std::to_string(size - pos) + " left");
+                     "truncated section header: " + std::to_string(kSectionHeaderBytes) + " bytes needed, " +
+                         std::to_string(size - pos) + " left");
             return c;
         }
         const uint8_t* tag = data + pos;
-        const uint32_t length = readLength(data + pos + 4);
+        const uint32_t length = readLength(data + pos + kSectionTagBytes);
         const int id = findSection(tag);
         const std::string name = id < 0 ? printableTag(tag) : sectionTag(static_cast<SectionId>(id));
-        if (length > size - pos - kSectionHeaderSize) {
+        if (length > size - pos - kSectionHeaderBytes) {
             addFault(faults, name,
                      "truncated: the section at offset " + std::to_string(pos) + " declares " +
                          std::to_string(length) + " bytes, only " +
-                         std::to_string(size - pos - kSectionHeaderSize) + " remain");
+                         std::to_string(size - pos - kSectionHeaderBytes) + " remain");
             return c;
         }
         if (id < 0) {
@@ -116,10 +115,10 @@ Container readSections(const uint8_t* data, size_t size, FaultList& faults) {
         } else {
             c.found[id] = true;
             c.offset[id] = pos;
-            c.view.section[id] = {data + pos + kSectionHeaderSize, length};
+            c.view.section[id] = {data + pos + kSectionHeaderBytes, length};
             c.view.order[c.count++] = static_cast<SectionId>(id);
         }
-        pos += kSectionHeaderSize + length;
+        pos += kSectionHeaderBytes + length;
     }
     c.complete = true;
     if (pos < size) {
@@ -142,7 +141,8 @@ bool lengthFits(SectionId id, uint32_t length, FaultList& faults) {
         return false;
     }
     if (id == kPATT && (length < 2 || length > kMaxPatternArea)) {
-        addFault(faults, tag, "length " + std::to_string(length) + " is outside 2 to 65535");
+        addFault(faults, tag,
+                 "length " + std::to_string(length) + " is outside 2 to " + std::to_string(kMaxPatternArea));
         return false;
     }
     // The word lists may still be walked: their last odd byte is no word.

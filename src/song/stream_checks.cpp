@@ -51,7 +51,8 @@ void checkKeyframeStream(const ByteSpan& stream, FaultList& faults) {
     if (entry == entries) return;
     addFault(faults, "AKEY",
              "the keyframe stream ends in column " + std::to_string(entry / kAutomationRows) + " at position " +
-                 std::to_string(entry % kAutomationRows) + "; it must hold 16 x 1879 entries");
+                 std::to_string(entry % kAutomationRows) + "; it must hold " + std::to_string(kAutomationColumns) +
+                 " x " + std::to_string(kAutomationRows) + " entries");
 }
 
 void checkMessageText(const ByteSpan& text, FaultList& faults) {

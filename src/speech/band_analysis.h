@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int kBands = 16;
-constexpr int kTickSamples = 1102;  // one automation tick at 44,100 Hz
+#include "song/format.h"
+
+constexpr int kBands = static_cast<int>(kVocoderBands);
+constexpr int kTickSamples = static_cast<int>(kAutomationTick);
 
 using BandLevels = std::array<double, kBands>;
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kTableRows = 1879;
-constexpr int kNoteTickSamples = 1378;
+constexpr int kTableRows = static_cast<int>(kAutomationRows);
+constexpr int kNoteTickSamples = static_cast<int>(kNoteTick);
 // Silent rows before the words, so the tone gate can open ahead of a voiced
 // start, and after them, so the last sound dies away inside the rows.
 constexpr int kLeadRows = 8;
@@ -185,7 +185,7 @@ private:
         s_ << "# Text: " << quoteForComment(o_.speech.text) << "\n";
         s_ << "# Command: " << quoteForComment(o_.command) << "\n";
         s_ << "# Voice " << o_.speech.voice << " at " << o_.speech.wordsPerMinute << " words a minute; rows "
-           << o_.firstRow << ".." << o_.firstRow + c_.rows - 1 << " (" << c_.rows << " of 1879).\n\n";
+           << o_.firstRow << ".." << o_.firstRow + c_.rows - 1 << " (" << c_.rows << " of " << kTableRows << ").\n\n";
     }
 
     void layout() {
@@ -394,7 +394,7 @@ bool speakText(const SpeakOptions& o, SpeakResult& result, std::string& error) {
     if (o.firstRow < 0 || o.firstRow + rows > kTableRows) {
         error = "the words need " + std::to_string(rows) + " automation rows; from row " +
                 std::to_string(o.firstRow) + " only " + std::to_string(std::max(0, kTableRows - o.firstRow)) +
-                " are left (the table has 1879 rows for both buses)";
+                " are left (the table has " + std::to_string(kTableRows) + " rows for both buses)";
         return false;
     }
 

@@ -56,7 +56,7 @@ TEST(Encoding, IdenticalPatternsAreStoredOnce) {
         "track 0 0 a b x2\ntrack 3 1 c a\n");
     ASSERT_TRUE(r.ok) << r.messages();
     SongContent c = decodeSong(r.tables.view());
-    ASSERT_EQ(c.patterns.size(), 2u);
+    ASSERT_EQ(c.patterns.size(), 3u) << "a, c and the master level the song leaves to its default";
     EXPECT_EQ(c.lists[0], std::vector<uint16_t>(3, 2));
     EXPECT_EQ(c.lists[13], (std::vector<uint16_t>{c.patterns[1].offset, 2}));
 }
@@ -117,7 +117,7 @@ TEST(Encoding, AutomationCurvesKeyframesAndSegments) {
     EXPECT_EQ(c.keyframes[0], (std::vector<ContentKeyframe>{{0, 0}, {100, 15}}));
     // A fitted curve puts the smallest gain on level 1 and the largest on 15.
     EXPECT_EQ(c.keyframes[2], (std::vector<ContentKeyframe>{{5, 1}, {9, 15}, {20, 0}}));
-    EXPECT_EQ(c.segments[0], (std::vector<uint16_t>{0x8000 | 32767, 0x8000 | (40000 - 32767), 5, 3, 0x8000 | 5, 1, 0}));
+    EXPECT_EQ(c.segments[0], (std::vector<uint16_t>{kHoldSegment | 32767, kHoldSegment | (40000 - 32767), 5, 3, kHoldSegment | 5, 1, 0}));
 }
 
 TEST(Encoding, MasterLevelIsItsOwnLaneAndDecompilesAsSuch) {

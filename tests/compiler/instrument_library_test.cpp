@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compile_helpers.h"
-#include "player/render_song.h"
+#include "engine/render_song.h"
 
 namespace {
 

@@ -124,7 +124,7 @@ SongTables randomSong(std::mt19937& rng) {
         uint32_t n = pick(rng, 0, 6);
         for (uint32_t i = 0; i < n; ++i) {
             if (chance(rng, 50)) {
-                words(t.bytes[id], static_cast<uint16_t>(0x8000 | pick(rng, 1, 32767)));
+                words(t.bytes[id], static_cast<uint16_t>(kHoldSegment | pick(rng, 1, 32767)));
             } else {
                 uint16_t first = static_cast<uint16_t>(chance(rng, 20) ? 0 : pick(rng, 0, 1878));
                 words(t.bytes[id], static_cast<uint16_t>(pick(rng, 1, 1879 - first)));

@@ -27,7 +27,7 @@ private:
 constexpr float kUnityMasterLevel = 0.0005f;
 
 inline void setMasterLevel(Engine& engine, float level) {
-    engine.synth.channels[kMasterLevelChannel].sendLevels[kMainSend][kMasterLevelLane] = level;
+    engine.synth.channels[kMasterLevelChannel].sendLevels[kSendMain][kMasterLevelLane] = level;
 }
 
 inline int16_t rightSample(uint32_t frame) { return static_cast<int16_t>(frame >> 16); }

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "player/render_song.h"
+#include "engine/render_song.h"
 #include "sequencer/song_figures.h"
 #include "sha256.h"
 #include "song/song_image.h"
@@ -18,7 +18,7 @@ const char kBuiltInSongRenderSha256[] = "6e2d6cb97286db956e20ed2f3773bf803fbcfae
 // it ends at sample ticks × 1,102.
 SongTables holdSong(uint32_t ticks) {
     SongBuilder song;
-    if (ticks > 0) song.setSegments(0, {static_cast<uint16_t>(0x8000u | ticks)});
+    if (ticks > 0) song.setSegments(0, {static_cast<uint16_t>(kHoldSegment | ticks)});
     return song.tables();
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/fake/fake_platform.h"
+#include "fake_platform.h"
 #include "player/player_context.h"
 #include "player/start_player.h"
 #include "song/song_builder.h"

@@ -132,7 +132,7 @@ void expectSlopesToward(const VocoderBus& bus, const float* row, float gain) {
 
 TEST(AutomationTrack, RunsAndHoldsApplyTheirRowsOnePerTick) {
     // A run of 3 ticks from row 100, a hold of 2 ticks, a run of 1 tick at row 1,878.
-    AutomationTracks tracks({3, 100, 0x8000 | 2, 1, 1878}, {});
+    AutomationTracks tracks({3, 100, kHoldSegment | 2, 1, 1878}, {});
     const AutomationTrack& track = tracks.sequencer->automation[0];
     VocoderBus& busA = tracks.vocoder->buses[0];
     const float* expectedRows[] = {tracks.row(100),   tracks.row(101),   tracks.row(102),

@@ -75,7 +75,7 @@ TEST(Scheduler, EndedTrackNoLongerLimitsTheInterval) {
     song.setSequence(0, 0, {song.addPattern(PatternWriter(60, 0, 100, 0).noteOn(60, 100, 1))});
     song.setSequence(3, 2, {song.addPattern(PatternWriter(60, 0, 100, 0).noteOn(60, 100, 5).noteOff(0))});
     // Bus B holds for 3 automation ticks: runs at 0, 1,102 and 2,204, ended at 3,306.
-    song.setSegments(1, {0x8000 | 3});
+    song.setSegments(1, {kHoldSegment | 3});
     const PlayedSong played = play(song);
     EXPECT_EQ(runsOf(played.schedule), (Runs{
                                            {0, 1102},
@@ -107,7 +107,7 @@ struct GateWatcher : Silent {
 TEST(Scheduler, AutomationTracksFireAfterTheNoteTracks) {
     SongBuilder song;
     song.setSequence(5, 3, {song.addPattern(PatternWriter(60, 0, 100, 0).noteOn(60, 100, 1))});
-    song.setSegments(0, {0x8000 | 1});
+    song.setSegments(0, {kHoldSegment | 1});
     const SongTables tables = song.tables();
     const auto sequencer = std::make_unique<Sequencer>();
     buildAutomationTable(sequencer->table, tables.view());
@@ -136,7 +136,7 @@ TEST(Scheduler, EachTrackKeepsItsOwnTimeAmongOthers) {
         const uint16_t offset = together.addPattern(p.pattern);
         together.setSequence(p.channel, p.lane, {offset, offset});
     }
-    together.setSegments(0, {0x8000 | 5, 20, 3});
+    together.setSegments(0, {kHoldSegment | 5, 20, 3});
     const PlayedSong all = play(together);
 
     for (const Part& p : parts) {

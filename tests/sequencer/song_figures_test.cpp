@@ -31,7 +31,7 @@ TEST(SongFigures, BufferCountMatchesWhatFillBufferProduces) {
     for (uint16_t ticks : {0, 8, 15, 16}) {
         SCOPED_TRACE(ticks);
         SongBuilder song;
-        if (ticks > 0) song.setSegments(0, {static_cast<uint16_t>(0x8000 | ticks)});
+        if (ticks > 0) song.setSegments(0, {static_cast<uint16_t>(kHoldSegment | ticks)});
         const SongTables tables = song.tables();
         const SongFigures figures = songFigures(tables.view());
         EXPECT_EQ(figures.song.endSample, ticks * 1102u);
@@ -72,7 +72,7 @@ TEST(SongFigures, CountsEachTracksEventsPatternsAndSegments) {
     const uint16_t tweak = song.addPattern(PatternWriter(0, 0, 0, 0).setParam(3, -5, 4));
     song.setSequence(0, 0, {riff, tweak, riff});
     song.setSequence(4, 2, {tweak});
-    song.setSegments(0, {0x8000 | 3, 2, 40, 0x8000 | 1});
+    song.setSegments(0, {kHoldSegment | 3, 2, 40, kHoldSegment | 1});
     const SongTables tables = song.tables();
     const SongFigures figures = songFigures(tables.view());
 

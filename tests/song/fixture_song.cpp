@@ -11,7 +11,7 @@ SongBuilder fixtureSong() {
     PatternWriter master(0, 0, 0, 0);
     master.setParam(1, 32, 1);
     b.setSequence(5, 3, {b.addPattern(master)});
-    b.setSegments(0, {0x8000 | 10, 20, 100, 0x8000 | 5});
+    b.setSegments(0, {kHoldSegment | 10, 20, 100, kHoldSegment | 5});
     b.setSegments(1, {5, 0});
     b.setKeyframes({{{0, 3}, {1878, 7}}, {{9, 15}}});
     b.setColumn(0, 44.0f, 5.0f);

@@ -40,16 +40,17 @@ Bytes withPattern(const PatternWriter& pattern) {
 
 // File offset of a section's 8-byte header in an image the writer made.
 size_t sectionOffset(const Bytes& image, SectionId id) {
-    size_t pos = 8;
+    size_t pos = kImageHeaderBytes;
     while (std::string(reinterpret_cast<const char*>(&image[pos]), 4) != sectionTag(id)) {
-        pos += 8 + (image[pos + 4] | (image[pos + 5] << 8) | (image[pos + 6] << 16));
+        const uint8_t* length = &image[pos + kSectionTagBytes];
+        pos += kSectionHeaderBytes + (length[0] | (length[1] << 8) | (length[2] << 16));
     }
     return pos;
 }
 
 void setCount(Bytes& image, uint16_t count) {
-    image[6] = static_cast<uint8_t>(count);
-    image[7] = static_cast<uint8_t>(count >> 8);
+    image[kSectionCountOffset] = static_cast<uint8_t>(count);
+    image[kSectionCountOffset + 1] = static_cast<uint8_t>(count >> 8);
 }
 
 struct Outcome {
@@ -68,7 +69,11 @@ const std::string F = "bad.sgim: ";
 
 const Case kCases[] = {
     {"header shorter than 8 bytes",
-     [] { return Outcome{Bytes{'S', 'G', 'I', 'M', 1}, {F + "header: truncated: the file has 5 bytes, the header needs 8"}}; }},
+     [] {
+         Bytes b(kImageMagic, kImageMagic + sizeof kImageMagic);
+         b.push_back(kFormatVersion);
+         return Outcome{b, {F + "header: truncated: the file has 5 bytes, the header needs 8"}};
+     }},
     {"empty file", [] { return Outcome{Bytes{}, {F + "header: truncated: the file has 0 bytes, the header needs 8"}}; }},
     {"wrong magic",
      [] {
@@ -80,14 +85,14 @@ const Case kCases[] = {
     {"unknown version",
      [] {
          Bytes b = fixtureImage();
-         b[4] = 2;
+         b[kVersionOffset] = 2;
          return Outcome{b, {F + "header: unknown format version 2 (this reader reads version 1)"}};
      }},
     {"truncated section",
      [] {
          Bytes b = fixtureImage();
          b.pop_back();
-         const size_t at = b.size() - 8 - 143;
+         const size_t at = b.size() - kSectionHeaderBytes - 143;
          return Outcome{b, {F + "GLYT: truncated: the section at offset " + std::to_string(at) +
                             " declares 144 bytes, only 143 remain"}};
      }},
@@ -218,7 +223,7 @@ const Case kCases[] = {
      [] { return Outcome{withSectionBytes(kSEGA, words({0x8001, 0, 0x8001})),
                          {F + "SEGA: 2 bytes after the terminating word 0, from byte 4"}}; }},
     {"hold of 0 ticks",
-     [] { return Outcome{withSectionBytes(kSEGA, words({0x8000, 0})), {F + "SEGA: segment 0 (byte 0): hold of 0 ticks"}}; }},
+     [] { return Outcome{withSectionBytes(kSEGA, words({kHoldSegment, 0})), {F + "SEGA: segment 0 (byte 0): hold of 0 ticks"}}; }},
     {"run past the last row",
      [] { return Outcome{withSectionBytes(kSEGB, words({0x8003, 10, 1870, 0})),
                          {F + "SEGB: segment 1 (byte 2): run of 10 ticks from row 1870 leaves rows 0 to 1878"}}; }},
@@ -247,7 +252,7 @@ const Case kCases[] = {
      [] {
          SongTables t = fixtureSong().tables();
          t.bytes[kASTP].resize(8);
-         t.bytes[kSEGA] = words({0x8000, 0});
+         t.bytes[kSEGA] = words({kHoldSegment, 0});
          t.bytes[kMSGT] = {};
          return Outcome{writeSongImage(t.view()),
                         {F + "ASTP: wrong length 8, must be 64", F + "SEGA: segment 0 (byte 0): hold of 0 ticks",

@@ -51,7 +51,9 @@ TEST(SongReaderRobustness, EverySingleByteCorruptionIsAcceptedOrRefusedCleanly) 
 
 TEST(SongReaderRobustness, RandomBytesAreAcceptedOrRefusedCleanly) {
     std::mt19937 random(20240611);
-    const Bytes header = {'S', 'G', 'I', 'M', 1, 0, 16, 0};
+    // The header of an image of every section, as the writer makes it.
+    const Bytes image = fixtureImage();
+    const Bytes header(image.begin(), image.begin() + kImageHeaderBytes);
     for (int round = 0; round < 20000; ++round) {
         Bytes bytes(random() % 600);
         for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());

@@ -65,7 +65,7 @@ TEST(InfoCommand, ReadsASongFile) {
     SongBuilder song;
     const uint16_t p = song.addPattern(PatternWriter(60, 0, 100, 0).noteOn(60, 100, 7).noteOff(0));
     song.setSequence(5, 0, {p, p, p, p, p, p, p});
-    song.setSegments(1, {0x8000 | 10});
+    song.setSegments(1, {kHoldSegment | 10});
     const std::string file = tempFile("song.sgim");
     writeFile(file, song.image());
     const SongTables tables = song.tables();
@@ -86,7 +86,7 @@ TEST(InfoCommand, ReadsASongFile) {
 TEST(InfoCommand, RefusesEachFaultOnItsOwnLine) {
     SongBuilder song;
     song.setSequence(0, 0, {song.addPattern(PatternWriter(0, 0, 0, 0).setParam(12, 1, 1))});
-    song.setSegments(0, {0x8000});
+    song.setSegments(0, {kHoldSegment});
     const std::string file = tempFile("faulty.sgim");
     writeFile(file, song.image());
     const Outcome run = songtool("info " + file);
@@ -187,7 +187,7 @@ TEST(CompileChecks, InstrumentsAreMeasuredByRenderingThem) {
         {"osc0.gain 0.5\n  send.main 0", "measured silent", "send.main and every effect send are 0, so it is silent"},
         {"osc0.gain 0.5\n  filter0.low-pass 0", "measured silent", "no filter output is weighted"},
         {"osc0.gain 0.5\n  glide 0", "measured a stuck pitch: C-4 sounds at 44", "glide is 0, so the pitch never moves"},
-        {"osc0.gain 0.5\n  filter0.resonance 0", "measured clipping",
+        {"osc0.gain 0.5\n  filter0.resonance 0\n  allow clipping", "measured clipping",
          "filter0.resonance is 0, so the filter runs away and clips at full scale; write 'filter0.resonance -0.5'"},
         {"osc0.gain 0.5\n  env0.decay byte 0\n  env0.sustain 0", "measured a held note lasting",
          "env0.decay and env0.sustain are 0, so a note is only a click"},
@@ -215,4 +215,51 @@ TEST(CompileChecks, InstrumentsAreMeasuredByRenderingThem) {
     const Outcome tone = songtool("compile " + source + " -o " + image);
     EXPECT_EQ(lineCount(tone.err), 1u) << tone.err;
     EXPECT_NE(tone.err.find("measured a stuck pitch"), std::string::npos) << tone.err;
+}
+
+// What would play silence or full-scale noise is caught at compile time, and
+// render, play and audition refuse what compile refuses.
+TEST(CompileChecks, SilenceAndFullScaleNoiseAreCaughtBeforeAnythingPlays) {
+    struct Case {
+        const char* instrument;
+        const char* lane;    // "1 0" is heard in the mix, "0 0" carries vocoder bus A
+        const char* master;  // "": no master block
+        int status;
+        const char* message;  // empty: none at all
+    };
+    const char* const level2 = "master\n  at 0 level 2\nend\n";
+    const Case cases[] = {
+        // Meant as 1000Hz: clamped, the filter blows up; the figure is sane.
+        {"\n  like library:lead\n  filter0.cutoff 1000", "1 0", level2, 2,
+         "error: instrument 'x': measured clipping at C-3 (peak more than +120 dB over full scale at master level 2): "
+         "filter0.cutoff was clamped to fit"},
+        {"\n  like library:lead\n  filter0.cutoff 1000\n  allow clipping", "1 0", level2, 0,
+         "warning: instrument 'x': measured clipping"},
+        // Loud, but not noise: a warning in dB.
+        {"\n  osc0.gain 0.99\n  send.main 7.9\n  filter0.resonance -0.02", "1 0", level2, 0,
+         "(peak +14.7 dB over full scale at master level 2)"},
+        // A filter that runs away: refused, named with its fix.
+        {"\n  osc0.gain 0.5\n  filter0.resonance 0", "1 0", level2, 2, "filter0.resonance is 0, so the filter runs away"},
+        {" like library:lead", "1 0", "master\n  at 0 level 0\nend\n", 0, "the master level is 0 throughout"},
+        {" like library:lead", "1 0", "", 0, ""},  // no master block: level 1
+        {" like library:basic\n  send.main 0", "0 0", level2, 0, "so the bus is silent; write 'send.main 1'"},
+    };
+    const std::string source = tempFile("danger.txt"), image = tempFile("danger.sgim"), wav = tempFile("danger.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instrument + std::string(" on ") + c.lane);
+        std::ofstream(source) << "instrument x" << c.instrument << "\nend\npattern p\n  load x C-3 ~16\nend\n"
+                              << "track " << c.lane << " p\n" << c.master;
+        const Outcome run = songtool("compile " + source + " -o " + image);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (*c.message == '\0') EXPECT_EQ(run.err, "");
+        else EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        const Outcome render = songtool("render " + source + " -o " + wav);
+        EXPECT_EQ(render.status, c.status) << render.err;
+        if (c.status != 0) {
+            EXPECT_NE(render.err.find(c.message), std::string::npos) << render.err;
+            const Outcome audition = songtool("audition x -o " + wav + " --song " + source);
+            EXPECT_EQ(audition.status, c.status);
+            EXPECT_NE(audition.err.find(c.message), std::string::npos) << audition.err;
+        }
+    }
 }

@@ -66,5 +66,24 @@ case_ "play q"         'tmx send-keys q'   "$play"              'alternate=0 cur
 case_ "play seeking"   'tmx send-keys C-c' "$play --from 600s"  'alternate=0 cursor=0'
 case_ "play --picture" 'kill -TERM $pid'   "$play --picture"    'alternate=1 cursor=0'
 
+# The status line of `songtool play` fits the 80-column pane: one row,
+# redrawn in place, never wrapped; a bar on while paused shows where play
+# goes on.
+status_row() { tmx capture-pane -p | grep -E '^ *[0-9]+:[0-9] +[0-9.]+ s' | tail -n 1; }
+tmx send-keys "clear; ALSA_CONFIG_PATH=$W/alsa.conf $play; clear; echo marker-status" Enter
+why=""
+wait_for '[ -n "$(status_row)" ]' || why+=" no status line;"
+tmx send-keys ' '
+wait_for 'status_row | grep -q "\[paused\]"' || why+=" no [paused];"
+row=$(status_row)
+[ "${#row}" -le 79 ] || why+=" a row of ${#row} columns;"
+[ "$(tmx capture-pane -p | grep -c .)" = 1 ] || why+=" more than the status row: $(tmx capture-pane -p | grep . | head -n 3 | tr '\n' '|');"
+bar=$(echo "$row" | awk -F: '{ print $1 + 0 }')
+tmx send-keys Right
+wait_for 'status_row | grep -qE "^ *$((bar + 1)):1 "' || why+=" Right while paused at bar $bar shows '$(status_row)';"
+tmx send-keys q
+wait_for "tmx capture-pane -p | grep -q '^marker-status'" || why+=" it did not stop;"
+if [ -n "$why" ]; then echo "FAIL play status line:$why"; failures=$((failures + 1)); else echo "ok   play status line"; fi
+
 [ "$failures" = 0 ] && echo "all cases passed"
 [ "$failures" = 0 ]

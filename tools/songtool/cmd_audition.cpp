@@ -11,6 +11,7 @@
 #include "options.h"
 #include "output_name.h"
 #include "playable_song.h"
+#include "song/format.h"
 #include "whole_song.h"
 
 namespace {
@@ -192,8 +193,8 @@ int runAudition(int argc, char** argv) {
     if (!compiled) return 1;
 
     // Where each instrument starts, so a listener knows what is heard.
-    const double perInstrument =
-        static_cast<double>(notes.size() * (kHeldSteps + kGapSteps) + kTailSteps) * kStepTicks * 1378 / 44100;
+    const double perInstrument = static_cast<double>(notes.size() * (kHeldSteps + kGapSteps) + kTailSteps) *
+                                 kStepTicks * kNoteTick / kSampleRate;
     for (size_t i = 0; i < names.size(); ++i) {
         std::fprintf(stderr, "%7.2f s  %s\n", perInstrument * static_cast<double>(i), names[i].c_str());
     }

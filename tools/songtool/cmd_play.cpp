@@ -1,6 +1,7 @@
 // songtool play: a song on the audio device through the player's own
 // platform layer, frame for frame what `songtool render` writes for the
 // same options, with a status line, keys and recompiling on save.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,9 @@ const char kUsage[] =
     "                go on from the same place; a broken edit keeps the old song\n"
     "  --picture     draw the player's picture instead of the status line\n"
     "\n"
-    "keys (on a terminal): space pause, left/right a bar back/on, q quit\n";
+    "keys (on a terminal): space pause, left/right a bar back/on (paused too:\n"
+    "play goes on from there), q quit. The status line is cut to the width of\n"
+    "the terminal.\n";
 
 struct Options {
     const char* songPath = nullptr;
@@ -106,6 +109,23 @@ std::string meter(const char* name, int peak, double rms) {
                   kWidth - filled, "............", std::max(db, -99.0), std::max(peakDb, -99.0),
                   peak >= 32767 ? " CLIP" : "     ");
     return text;
+}
+
+// ---- the status line ---------------------------------------------------
+
+// The width of the terminal on standard output, asked afresh each time so
+// that a resized window is followed; 80 when it does not say.
+size_t terminalColumns() {
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+}
+
+// The line cut to one column less than the terminal's width: a line that
+// reaches the last column wraps on many terminals, and "\r" would then
+// redraw only its second half. The text is ASCII, a column a byte.
+std::string fitToWidth(const std::string& text, size_t columns) {
+    return text.substr(0, columns > 1 ? columns - 1 : 0);
 }
 
 // ---- the session -------------------------------------------------------
@@ -173,6 +193,9 @@ private:
     uint64_t seekTarget_ = 0;
     Levels shown_;
     bool paused_ = false;
+    // Moved while paused: the place shown is where playing resumes, not
+    // that of the buffers the device still finishes.
+    bool heldPosition_ = false;
     bool status_ = false;
     double engineShare_ = 0;
     std::vector<std::pair<int64_t, int64_t>> sourceTimes_;
@@ -307,6 +330,14 @@ void Session::seek(int bars) {
     seekTarget_ = std::min(moveByBars(base, bars, song_->clock), end_ - 1);
     seeking_ = true;
     restartAt(seekTarget_);
+    if (paused_) {
+        // Nothing is queued while paused: the place to resume from is shown
+        // now, and playing goes on from it.
+        playing_ = seekTarget_;
+        seeking_ = false;
+        heldPosition_ = true;
+        showStatus(true);
+    }
 }
 
 void Session::showStatus(bool force) {
@@ -325,13 +356,13 @@ void Session::showStatus(bool force) {
         section = sectionAt(playing_, *song_).substr(0, kLongestName);
         section.resize(nameWidth + 2, ' ');
     }
-    char line[256];
-    std::snprintf(line, sizeof line, "\r\x1b[K%7s %7.2f s  %s%s  %s  engine %3.0f%%%s",
+    // What matters most comes first, as a narrow terminal cuts the end.
+    char text[256];
+    std::snprintf(text, sizeof text, "%7s %7.2f s%s  %s%s  %s  engine %3.0f%%",
                   barsAndBeats(playing_, song_->clock).c_str(), static_cast<double>(playing_) / kSampleRate,
-                  section.c_str(), meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
-                  meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100,
-                  paused_ ? "  [paused]" : "");
-    writeToTerminal(line);
+                  paused_ ? " [paused]" : "", section.c_str(), meter("L", l.peak[0], std::sqrt(l.sumSquares[0] / n)).c_str(),
+                  meter("R", l.peak[1], std::sqrt(l.sumSquares[1] / n)).c_str(), engineShare_ * 100);
+    writeToTerminal(("\r\x1b[K" + fitToWidth(text, terminalColumns())).c_str());
 }
 
 int Session::run() {
@@ -377,7 +408,11 @@ int Session::run() {
     for (;;) {
         switch (keys ? readKey() : Key::None) {
             case Key::Quit: ended = true; break;
-            case Key::Pause: paused_ = !paused_; showStatus(true); break;
+            case Key::Pause:
+                paused_ = !paused_;
+                heldPosition_ = heldPosition_ && paused_;
+                showStatus(true);
+                break;
             case Key::Back: seek(-1); break;
             case Key::On: seek(+1); break;
             case Key::None: break;
@@ -395,7 +430,7 @@ int Session::run() {
             oldest ^= 1;
             lastDone = std::chrono::steady_clock::now();
         }
-        if (slots[oldest].queued) {
+        if (slots[oldest].queued && !heldPosition_) {
             playing_ = slots[oldest].start;
             shown_ = slots[oldest].levels;
             if (playing_ == seekTarget_) seeking_ = false;

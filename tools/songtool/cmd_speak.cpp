@@ -13,6 +13,7 @@
 #include "compiler/note_names.h"
 #include "options.h"
 #include "output_name.h"
+#include "song/format.h"
 #include "speech/speech_encoder.h"
 
 namespace {
@@ -32,8 +33,9 @@ const char kUsage[] =
     "  --voice NAME      espeak-ng voice (default en-us+klatt)\n"
     "  --rate WPM        words a minute, 80 to 450 (default 150)\n"
     "  --layout NAME     the bus's band layout: default, speech, speech-wide, or\n"
-    "                    22 bytes in quotes (default: speech-wide for a whole\n"
-    "                    song; for a piece, give the layout the song's bus has)\n"
+    "                    22 bytes in quotes (default: speech-wide, which a whole\n"
+    "                    song and a placed piece set; an --unplaced piece is\n"
+    "                    coded for default: give the layout the song's bus has)\n"
     "  --pitch NOTE      one carrier note for all the words, like A-2\n"
     "  --melody \"NOTES\"  carrier notes, one a syllable, like \"C-3 E-3 G-3\"\n"
     "                    (default: the speech's own intonation, in semitones)\n"
@@ -62,7 +64,7 @@ bool parseTime(const std::string& text, int64_t& ticks) {
     if (text.empty() || !(v >= 0.0) || v > 1e7) return false;
     const std::string unit = end;
     if (unit == "s") {
-        ticks = std::llround(v * 44100.0 / 1102.0);
+        ticks = std::llround(v * kSampleRate / kAutomationTick);
         return true;
     }
     if (!unit.empty() || v != std::floor(v)) return false;
@@ -184,7 +186,9 @@ int runSpeak(int argc, char** argv) {
         return 2;
     }
     if (!outputNameFits("speak", outPath, OutputKind::Source)) return 2;
-    if (o.layout.empty()) o.layout = o.fragment ? "default" : "speech-wide";
+    // A whole song and a placed piece set the bus's layout themselves; an
+    // unplaced piece is coded for the layout the bus has when none is set.
+    if (o.layout.empty()) o.layout = o.fragment && !o.placed ? "default" : "speech-wide";
 
     SpeakResult result;
     std::string error;
@@ -194,7 +198,8 @@ int runSpeak(int argc, char** argv) {
     }
     OutputFile out("songtool speak");
     if (!out.open(outPath) || !out.write(result.source) || !out.commit()) return 1;
-    std::fprintf(stderr, "songtool speak: rows %d..%d (%d of 1879), %d keyframes, envelope correlation %.3f\n",
-                 o.firstRow, o.firstRow + result.rows - 1, result.rows, result.keyframes, result.correlation);
+    std::fprintf(stderr, "songtool speak: rows %d..%d (%d of %u), %d keyframes, envelope correlation %.3f\n",
+                 o.firstRow, o.firstRow + result.rows - 1, result.rows, kAutomationRows, result.keyframes,
+                 result.correlation);
     return 0;
 }

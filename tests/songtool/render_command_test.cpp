@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "player/render_song.h"
+#include "effects/engine_fixture.h"
+#include "engine/render_song.h"
 #include "song/song_image.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "frame_fixture.h"
+#include "visual/frame_fixture.h"
 #include "song/song_image.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "run_program.h"
+#include "player/run_program.h"
 
 namespace {
 
