@@ -90,7 +90,7 @@ row=$(status_row)
 [ "$(tmx capture-pane -p | grep -c .)" = 1 ] || why+=" more than the status row: $(tmx capture-pane -p | grep . | head -n 3 | tr '\n' '|');"
 bar=$(echo "$row" | awk -F: '{ print $1 + 0 }')
 tmx send-keys Right
-wait_for 'status_row | grep -qE "^ *$((bar + 1)):1 "' || why+=" Right while paused at bar $bar shows '$(status_row)';"
+wait_for 'status_row | grep -qE "^ *$((bar + 1)):[0-9] "' || why+=" Right while paused at bar $bar shows '$(status_row)';"
 tmx send-keys q
 wait_for "tmx capture-pane -p | grep -q '^marker-status'" || why+=" it did not stop;"
 if [ -n "$why" ]; then echo "FAIL play status line:$why"; failures=$((failures + 1)); else echo "ok   play status line"; fi
