@@ -38,6 +38,8 @@ find_package(benchmark QUIET)
 if(BENCH_SOURCES AND benchmark_FOUND)
   add_executable(bench ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song song_language player_core benchmark::benchmark)
+  # The compile benchmark reads the built-in song's source.
+  target_compile_definitions(bench PRIVATE SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
 
 # Hostile inputs and awkward targets for songtool, one table; its figures
