@@ -94,3 +94,8 @@ add_test(NAME LayerCheck.Cases COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts
 add_test(NAME NamedConstants.Tree
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-named-constants.py ${CMAKE_SOURCE_DIR})
 add_test(NAME NamedConstants.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/check_named_constants_test.py)
+
+# Right and Left in `songtool play` cut what the device holds (a paced FIFO
+# device, the key through a pseudo-terminal).
+add_test(NAME SongtoolPlay.SeekCutsWhatTheDeviceHolds
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/seek_cut_test.py $<TARGET_FILE:songtool>)

@@ -337,9 +337,10 @@ bool Session::fill(Slot& slot) {
     return true;
 }
 
-// Once the device has made the cut a new song asked for: the buffers it had
-// not handed to ALSA come back, and the new song goes on from the frame
-// after the last one it did. False while the cut is still to come.
+// Once the device has made the cut a new song or a seek asked for: the
+// buffers it had not handed to ALSA come back, and the new song goes on
+// from the frame after the last one it did, a seek from its target. False
+// while the cut is still to come.
 bool Session::resumeAfterCut() {
     const WaveHeader* playing = nullptr;
     uint32_t played = 0;
@@ -351,6 +352,7 @@ bool Session::resumeAfterCut() {
         platform_.waveOutUnprepareHeader(device_, slot.header);
         slot.queued = false;
     }
+    if (seeking_) at = seekTarget_;
     // The stream is on the new song already (checkSources): from where it
     // stands, this is at most a buffer on.
     restartAt(at);
@@ -419,6 +421,13 @@ void Session::seek(int bars) {
     const uint64_t base = seeking_ ? seekTarget_ : playing_;
     seekTarget_ = std::min(moveByBars(base, bars, song_->clock), end_ - 1);
     seeking_ = true;
+    if (!paused_) {
+        // What the device holds of the old place (up to two buffers) is
+        // cut, and playing goes on from the target once it is
+        // (resumeAfterCut); the stream gets there meanwhile.
+        platform_.waveOutCut(device_);
+        cutPending_ = true;
+    }
     restartAt(seekTarget_);
     if (paused_) {
         // Nothing is queued while paused: the place to resume from is shown
