@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sequencer/song_figures.h"
 #include "song/song_builder.h"
@@ -219,7 +221,9 @@ TEST(CompileChecks, InstrumentsAreMeasuredByRenderingThem) {
             EXPECT_EQ(run.err, "") << c.body;
             continue;
         }
-        EXPECT_EQ(lineCount(run.err), 1u) << c.body << "\n" << run.err;
+        // A silent instrument, the only one played, also makes the song silent: one more line says so.
+        const bool silent = std::string(c.measured) == "measured silent";
+        EXPECT_EQ(lineCount(run.err), silent ? 2u : 1u) << c.body << "\n" << run.err;
         EXPECT_NE(run.err.find("check.txt:1:1: warning: instrument 'x': " + std::string(c.measured)), std::string::npos)
             << c.body << "\n" << run.err;
         EXPECT_NE(run.err.find(c.fix), std::string::npos) << c.body << "\n" << run.err;
@@ -276,5 +280,50 @@ TEST(CompileChecks, SilenceAndFullScaleNoiseAreCaughtBeforeAnythingPlays) {
             EXPECT_EQ(audition.status, c.status);
             EXPECT_NE(audition.err.find(c.message), std::string::npos) << audition.err;
         }
+    }
+}
+
+// A song in which every instrument played is silent is told so once, at its
+// first track, with each instrument's fix; one instrument that sounds (or a
+// vocoder tone lane whose bus is heard) is enough to say nothing of the song.
+TEST(CompileChecks, ASongWhoseInstrumentsAreAllSilentIsToldSoOnce) {
+    const char* const mute = "osc0.gain 0.5\n  send.main 0";
+    const char* const sourceless = "pan 0.5";
+    const char* const sounding = "osc0.gain 0.5";
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> played;  // an instrument's body and its lane
+        const char* summary;                                      // empty: the song is not said to be silent
+    };
+    const Case cases[] = {
+        {{{mute, "1 0"}, {sourceless, "1 1"}, {mute, "2 0"}},
+         "('i0' and 'i2': write 'send.main 1'; 'i1': write 'osc0.gain 0.5')"},
+        {{{"osc0.gain 0.5\n  filter0.low-pass 0", "1 0"}},
+         "('i0': write 'filter0.low-pass 0.99' and 'filter0.resonance -0.5')"},
+        {{{mute, "1 0"}, {sounding, "1 1"}}, ""},
+        {{{mute, "1 0"}, {"osc0.gain 0.5\n  filter0.low-pass 0", "0 0"}}, ""},
+        {{{mute, "1 0"}, {mute, "0 0"}}, "'i1': write 'send.main 1', and keep the lane's own voice out"},
+    };
+    const std::string source = tempFile("all-silent.txt"), image = tempFile("all-silent.sgim");
+    for (const Case& c : cases) {
+        std::ostringstream song, tracks;
+        for (size_t i = 0; i < c.played.size(); ++i) {
+            song << "instrument i" << i << "\n  " << c.played[i].first << "\nend\n"
+                 << "pattern p" << i << "\n  load i" << i << " C-3 ~8\nend\n";
+            tracks << "track " << c.played[i].second << " p" << i << "\n";
+        }
+        const int firstTrack = static_cast<int>(lineCount(song.str())) + 1;
+        std::ofstream(source) << song.str() << tracks.str() << "master\n  at 0 level 2\nend\n";
+        const Outcome run = songtool("compile " + source + " -o " + image);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string said = "all-silent.txt:" + std::to_string(firstTrack) +
+                                 ":1: warning: every instrument the song plays is silent, so the whole song is silent (";
+        const size_t at = run.err.find(said);
+        if (*c.summary == '\0') {
+            EXPECT_EQ(run.err.find("whole song"), std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.summary, at), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("whole song", at + said.size()), std::string::npos) << run.err;
     }
 }
