@@ -416,10 +416,11 @@ std::string checkMeasured(const InstrumentUse& use, const int8_t* bytes, const i
     if (use.mainMix && !(loudest < kFullScale)) {
         // Far over full scale, what it plays is noise at full scale: a
         // clamped value is the likeliest cause, then a filter that runs away.
-        const bool refused = !(loudest <= kRefusedPeak * kFullScale) && !use.allowClipping;
+        const bool noise = !(loudest <= kRefusedPeak * kFullScale);
+        const bool refused = noise && !use.allowClipping;
         std::string reason = runaway.empty() ? "it is too loud for the song's master level; lower send.main or its gains"
                                              : runaway;
-        if (refused && !use.clamped.empty())
+        if (noise && !use.clamped.empty())
             reason = std::string(paramName(use.clamped.front())) + " was clamped to fit, so the instrument blows up; "
                      "give it a value in its range (see the warning at its line)";
         const std::string message = who(use) + "measured clipping at " + formatNote(loudestNote) + " (peak " +

@@ -327,3 +327,37 @@ TEST(CompileChecks, ASongWhoseInstrumentsAreAllSilentIsToldSoOnce) {
         EXPECT_EQ(run.err.find("whole song", at + said.size()), std::string::npos) << run.err;
     }
 }
+
+// `allow clipping` is not kept in an image: decompile measures the
+// instruments as compile does and writes it where it is needed, so the
+// source compiles back to the same image. play and audition still refuse
+// the image itself, and say how to hear it anyway.
+TEST(CompileChecks, ASongThatAllowsClippingRoundTripsThroughItsSource) {
+    const std::string source = tempFile("clip.txt"), image = tempFile("clip.sgim"), again = tempFile("again.txt"),
+                      second = tempFile("again.sgim");
+    std::ofstream(source) << "instrument noise\n  like library:lead\n  filter0.cutoff 1000\n  allow clipping\nend\n"
+                             "instrument calm like library:pad\nend\n"
+                             "pattern p\n  load noise C-3 ~16\nend\npattern q\n  load calm E-3 ~16\nend\n"
+                             "track 1 0 p\ntrack 2 0 q\nmaster\n  at 0 level 2\nend\n";
+    ASSERT_EQ(songtool("compile " + source + " -o " + image).status, 0);
+    const Outcome decompiled = songtool("decompile " + image);
+    ASSERT_EQ(decompiled.status, 0) << decompiled.err;
+    std::ofstream(again) << decompiled.out;
+    const size_t allowed = decompiled.out.find("  allow clipping\nend\n");
+    ASSERT_NE(allowed, std::string::npos) << decompiled.out;
+    EXPECT_EQ(decompiled.out.find("allow clipping", allowed + 3), std::string::npos) << decompiled.out;
+    EXPECT_LT(decompiled.out.rfind("instrument inst0 0", allowed), decompiled.out.size()) << decompiled.out;
+    EXPECT_EQ(decompiled.out.rfind("instrument inst1 1", allowed), std::string::npos) << decompiled.out;
+    const Outcome compiled = songtool("compile " + again + " -o " + second);
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_EQ(slurp(second), slurp(image));
+    for (const std::string& command : {"play " + image, "audition inst0 -o " + tempFile("clip.wav") + " --song " + image}) {
+        const Outcome refused = songtool(command);
+        EXPECT_EQ(refused.status, 2) << command;
+        EXPECT_NE(refused.err.find("it would play noise at full scale"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("To hear it anyway, write that source, which allows the clipping: songtool "
+                                   "decompile " + image + " > song.txt"),
+                  std::string::npos)
+            << refused.err;
+    }
+}
