@@ -326,10 +326,6 @@ struct Writer {
     }
 };
 
-}  // namespace
-
-namespace {
-
 std::string writeSource(const SongContent& content, const std::set<int>& allowClipping) {
     Writer w{content, "", {}, {}, allowClipping};
     w.line("# Song source written by songtool decompile.");
