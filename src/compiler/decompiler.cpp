@@ -72,12 +72,13 @@ struct Writer {
         return text.empty() ? "byte " + std::to_string(byte) : text;
     }
 
-    void instruments() {
+    // The presets in `wanted`, or every one that is not all zero.
+    void instruments(uint32_t wanted = 0) {
         for (int p = 0; p < 15; ++p) {
             const uint8_t* bytes = c.presets.data() + 51 * p;
             bool any = false;
             for (int k = 0; k < 51; ++k) any |= bytes[k] != 0;
-            if (!any) continue;
+            if (wanted ? !(wanted >> p & 1) : !any) continue;
             presetShown[p] = true;
             line("");
             line("instrument inst" + std::to_string(p) + " " + std::to_string(p));
@@ -333,5 +334,13 @@ std::string decompileSong(const SongView& song) {
     w.tracks();
     w.automation();
     w.picture();
+    return w.out;
+}
+
+std::string instrumentSource(const SongView& song, uint32_t presets) {
+    SongContent content = decodeSong(song);
+    Writer w{content, "", {}, {}};
+    w.tables();
+    if (presets) w.instruments(presets);
     return w.out;
 }
