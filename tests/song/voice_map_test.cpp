@@ -24,7 +24,7 @@ TEST(VoiceMap, ChannelsPlayTheirInstrumentUntilAProgramChange) {
     const struct {
         uint32_t carriers;
         int first;
-    } firsts[] = {{0, 0}, {0b10, 0}, {kCarriers, 2}, {0b1101, 1}, {0x7FFF, 0}};
+    } firsts[] = {{0, 0}, {0b10, 0}, {kCarriers, 2}, {0b1101, 1}, {(1u << kPresetCount) - 1, 0}};
     for (const auto& f : firsts) EXPECT_EQ(VoiceMap(f.carriers).instrument(0), f.first) << f.carriers;
     EXPECT_TRUE(map.programChange(channelForInstrument(0), 0));
     EXPECT_EQ(map.instrument(0), 0);
