@@ -182,13 +182,14 @@ TEST(Plugin, ANoteOnANoteTickIsExactlyTheEnginesNoteInASong) {
 
 TEST(Plugin, WhatIsPlayedIsWhatItsImportedMidiFilePlays) {
     // A take on the sixteenth grid at 120 beats a minute (a step is 4 note ticks): chords, a
-    // repeated key and four instruments. The same events go to the plugin and, as a Standard
-    // MIDI File, through songtool's importer into a song: both must give the same bytes.
+    // repeated key and five instruments, channel 1's without a program change. The same events go to the plugin and, as a Standard MIDI File, through
+    // songtool's importer into a song: both must give the same bytes.
     struct Note {
         int start, end, channel, key, velocity;  // in steps
     };
-    const Note notes[] = {{1, 5, 4, 60, 100}, {1, 5, 4, 64, 90},  {1, 5, 4, 67, 80}, {2, 10, 2, 45, 110},
-                          {3, 9, 11, 55, 70}, {4, 6, 4, 72, 100}, {6, 8, 4, 64, 100}, {6, 11, 13, 76, 60}};
+    const Note notes[] = {{1, 5, 4, 60, 100}, {1, 5, 4, 64, 90},  {1, 5, 4, 67, 80},   {2, 10, 2, 45, 110},
+                          {3, 9, 11, 55, 70}, {4, 6, 4, 72, 100}, {6, 8, 4, 64, 100},  {6, 11, 13, 76, 60},
+                          {2, 7, 0, 57, 90},  {8, 10, 0, 57, 70}};
     struct Event {
         int step;
         bool on;
@@ -228,6 +229,7 @@ TEST(Plugin, WhatIsPlayedIsWhatItsImportedMidiFilePlays) {
     const SongView builtIn = embeddedSong();
     const std::string source = importMidi(midi, "take.mid", {&builtIn}, report);
     EXPECT_TRUE(report.warnings.empty()) << source;
+    EXPECT_NE(source.find("load inst2 A-3 90"), std::string::npos) << source;
 
     const uint32_t frames = 12 * kStepFrames;
     Lv2Host host(44100);
