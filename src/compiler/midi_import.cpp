@@ -384,7 +384,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, const Impo
     // With a song, the map's programs are its presets; without one, every
     // channel plays (channel 16 too) and the General MIDI program chooses
     // the library instrument.
-    VoiceMap map(target.song ? carrierPresets(*target.song) : 0, target.carriersForAll);
+    VoiceMap map(target.song ? songPresets(*target.song) : SongPresets{}, target.carriersForAll);
     int generalProgram[kMidiChannels] = {};
     if (!target.song) map.programChange(kMidiChannels - 1, 0);
     std::vector<size_t> laneNotes[kNoteTrackCount];  // indices into placed

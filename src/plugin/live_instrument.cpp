@@ -15,7 +15,7 @@ int32_t paramByte(const Engine& engine, uint32_t param, float value) {
 
 }  // namespace
 
-LiveInstrument::LiveInstrument(LiveSong* song) : song_(song), voices_(song->carriers) {
+LiveInstrument::LiveInstrument(LiveSong* song) : song_(song), voices_(song->presets) {
     std::fill(programs_, programs_ + kMidiChannels, kNoInstrument);
     std::fill(&overrides_[0][0], &overrides_[0][0] + kPresetCount * kLiveParams, kUntouched);
     level_ = kControls[kControlLevel].defaultValue;
@@ -32,7 +32,7 @@ LiveSong* LiveInstrument::swapSong(LiveSong* song) {
 
 void LiveInstrument::resetVoices(bool carriersForAll) {
     carriersForAll_ = carriersForAll;
-    voices_ = VoiceMap(song_->carriers, carriersForAll);
+    voices_ = VoiceMap(song_->presets, carriersForAll);
     for (int c = 0; c < kMidiChannels; ++c)
         if (programs_[c] != kNoInstrument) voices_.programChange(c, programs_[c]);
 }

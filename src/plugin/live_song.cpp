@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<LiveSong> started(std::unique_ptr<LiveSong> song) {
     song->engine = std::make_unique<Engine>();
     startEngine(*song->engine, song->view);
-    song->carriers = carrierPresets(song->view);
+    song->presets = songPresets(song->view);
     return song;
 }
 

@@ -9,13 +9,14 @@
 
 #include "engine/engine.h"
 #include "song/song_view.h"
+#include "song/voice_map.h"
 
 struct LiveSong {
     std::string path;            // the file it came from; empty for the built-in song or a saved image
     std::vector<uint8_t> image;  // empty for the built-in song
     SongView view;
     std::unique_ptr<Engine> engine;
-    uint32_t carriers = 0;
+    SongPresets presets;  // its carriers and the presets heard on their own
 };
 
 // The song built into the program.

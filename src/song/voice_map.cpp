@@ -26,24 +26,28 @@ Pool poolFor(bool carrier, bool carriersForAll) {
 
 }  // namespace
 
-uint32_t carrierPresets(const SongView& song) {
+SongPresets songPresets(const SongView& song) {
     const uint8_t* rows = songBytes(song, kPRST);
-    uint32_t mask = 0;
+    SongPresets presets;
     for (uint32_t p = 0; p < kPresetCount; ++p) {
-        bool silent = true;
+        const uint8_t* row = rows + p * kPresetParams;
+        bool filtered = false, set = false;
         for (uint32_t f = 0; f < kFilterCount; ++f)
             for (FilterField gain : {kFilterHighPass, kFilterLowPass, kFilterBandPass})
-                silent &= rows[p * kPresetParams + filterSlot(f, gain)] == 0;
-        if (silent) mask |= 1u << p;
+                filtered |= row[filterSlot(f, gain)] != 0;
+        for (uint32_t k = 0; k < kPresetParams; ++k) set |= row[k] != 0;
+        if (filtered) presets.heard |= 1u << p;
+        else if (set) presets.carriers |= 1u << p;
     }
-    return mask;
+    return presets;
 }
 
-VoiceMap::VoiceMap(uint32_t carriers, bool carriersForAll) : carriers_(carriers), carriersForAll_(carriersForAll) {
+VoiceMap::VoiceMap(SongPresets presets, bool carriersForAll)
+    : carriers_(presets.carriers), carriersForAll_(carriersForAll) {
     for (int c = 0; c < kMidiChannels; ++c) program_[c] = c < static_cast<int>(kPresetCount) ? c : kNoInstrument;
-    if (carriers & 1) {
+    if (presets.carriers & 1) {
         int first = 1;
-        while (first < static_cast<int>(kPresetCount) && (carriers >> first & 1)) ++first;
+        while (first < static_cast<int>(kPresetCount) && !(presets.heard >> first & 1)) ++first;
         if (first < static_cast<int>(kPresetCount)) program_[0] = static_cast<int8_t>(first);
     }
 }

@@ -13,7 +13,8 @@
 // - Lanes are numbered channel x 4 + lane. Lane 23 is never given out: its
 //   main send level is the master level. Lanes 0 and 1 are the vocoder
 //   carriers (the tones of buses A and B): they play only carrier instruments
-//   (whose filter gains are all 0, heard only through a bus), and a carrier
+//   (whose filter gains are all 0, heard only through a bus; an empty preset
+//   is none), and a carrier
 //   instrument plays only on them, unless the carriers are given to all; then
 //   every instrument shares lanes 2 to 22, then 0 and 1.
 // - A note takes the free lane of its pool that has been free longest (a lane
@@ -39,8 +40,12 @@ constexpr int kCarrierLaneB = 1;  // bus B's tone: channel 0, lane 1
 // on, after a program change naming the instrument.
 constexpr int channelForInstrument(int instrument) { return instrument; }
 
-// The presets of a song that add nothing to the send slots, one bit each.
-uint32_t carrierPresets(const SongView& song);
+// What the map knows of a song's presets, one bit each.
+struct SongPresets {
+    uint32_t carriers = 0;  // heard only as a vocoder bus's tone: every filter gain 0, something else set
+    uint32_t heard = 0;     // heard on their own: some filter gain set
+};
+SongPresets songPresets(const SongView& song);
 
 struct VoiceStart {
     int lane = kNoLane;  // kNoLane: the channel has no instrument
@@ -52,9 +57,9 @@ struct VoiceStart {
 
 class VoiceMap {
 public:
-    // carriers: carrierPresets of the song. carriersForAll: lanes 0 and 1
-    // join the common pool.
-    explicit VoiceMap(uint32_t carriers = 0, bool carriersForAll = false);
+    // presets: songPresets of the song (none without one). carriersForAll:
+    // lanes 0 and 1 join the common pool.
+    explicit VoiceMap(SongPresets presets = {}, bool carriersForAll = false);
 
     int instrument(int channel) const { return program_[channel]; }
     // False (and nothing changes) for a program past the last preset.

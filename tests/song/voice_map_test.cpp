@@ -5,27 +5,46 @@
 #include <set>
 
 #include "song/song_image.h"
+#include "song/song_tables.h"
 #include "song/voice_map.h"
 
 namespace {
 
+constexpr uint32_t kEvery = (1u << kPresetCount) - 1;
 constexpr uint32_t kCarriers = 0b11;  // instruments 0 and 1, as in the built-in song
+constexpr SongPresets kBuiltIn{kCarriers, kEvery & ~kCarriers};
 
 }  // namespace
 
-TEST(VoiceMap, TheBuiltInSongsCarriersAreItsFirstTwoInstruments) {
-    EXPECT_EQ(carrierPresets(embeddedSong()), kCarriers);
+TEST(VoiceMap, TheBuiltInSongsCarriersAreItsFirstTwoInstrumentsAndAnEmptyPresetIsNone) {
+    const SongPresets presets = songPresets(embeddedSong());
+    EXPECT_EQ(presets.carriers, kBuiltIn.carriers);
+    EXPECT_EQ(presets.heard, kBuiltIn.heard);
+    // The built-in song with every preset but bus B's carrier emptied: the empty presets are neither.
+    const SongView song = embeddedSong();
+    SongTables tables;
+    for (int i = 0; i < kSectionCount; ++i) {
+        tables.bytes[i].assign(song.section[i].data, song.section[i].data + song.section[i].size);
+        tables.order[i] = song.order[i];
+    }
+    std::vector<uint8_t>& rows = tables.bytes[kPRST];
+    std::fill(rows.begin(), rows.begin() + kPresetParams, 0);
+    std::fill(rows.begin() + 2 * kPresetParams, rows.begin() + kPresetCount * kPresetParams, 0);
+    const SongPresets one = songPresets(tables.view());
+    EXPECT_EQ(one.carriers, 0b10u);
+    EXPECT_EQ(one.heard, 0u);
 }
 
 TEST(VoiceMap, ChannelsPlayTheirInstrumentUntilAProgramChange) {
-    VoiceMap map(kCarriers);
+    VoiceMap map(kBuiltIn);
     for (int c = 1; c < 15; ++c) EXPECT_EQ(map.instrument(c), c);
     // Channel 1 starts on the first instrument heard on its own; program 0 gives it the carrier.
     const struct {
-        uint32_t carriers;
+        SongPresets presets;
         int first;
-    } firsts[] = {{0, 0}, {0b10, 0}, {kCarriers, 2}, {0b1101, 1}, {(1u << kPresetCount) - 1, 0}};
-    for (const auto& f : firsts) EXPECT_EQ(VoiceMap(f.carriers).instrument(0), f.first) << f.carriers;
+    } firsts[] = {{{0, kEvery}, 0}, {{0b10, kEvery & ~0b10u}, 0}, {kBuiltIn, 2},
+                  {{0b1101, 0b10}, 1}, {{0b1, 0b100}, 2}, {{kEvery, 0}, 0}};
+    for (const auto& f : firsts) EXPECT_EQ(VoiceMap(f.presets).instrument(0), f.first) << f.presets.carriers;
     EXPECT_TRUE(map.programChange(channelForInstrument(0), 0));
     EXPECT_EQ(map.instrument(0), 0);
     EXPECT_EQ(map.noteOn(15, 60).lane, kNoLane);  // channel 16 has none
@@ -48,19 +67,19 @@ TEST(VoiceMap, CarrierLanesAreKeptForCarriersUnlessGivenToAll) {
         {true, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
     };
     for (const auto& c : cases) {
-        VoiceMap map(kCarriers, c.forAll);
+        VoiceMap map(kBuiltIn, c.forAll);
         std::set<int> lanes;
         for (int key = 30; key < 60; ++key) lanes.insert(map.noteOn(c.channel, key).lane);
         EXPECT_EQ(lanes, c.lanes) << c.channel << (c.forAll ? " for all" : "");
     }
     // Given to all, the carrier lanes come last.
-    VoiceMap map(kCarriers, true);
+    VoiceMap map(kBuiltIn, true);
     for (int key = 0; key < 21; ++key) EXPECT_GE(map.noteOn(4, key).lane, 2);
     EXPECT_EQ(map.noteOn(4, 21).lane, kCarrierLaneA);
 }
 
 TEST(VoiceMap, TheOldestNoteGivesWayAndAFreeLaneWaitsLongest) {
-    VoiceMap map(kCarriers);
+    VoiceMap map(kBuiltIn);
     for (int key = 40; key < 61; ++key) EXPECT_FALSE(map.noteOn(5, key).cutOff);
     // All 21 lanes hold a note: the next takes the oldest one's lane.
     const VoiceStart cut = map.noteOn(6, 70);
