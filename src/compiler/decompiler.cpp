@@ -76,12 +76,13 @@ struct Writer {
         return text.empty() ? "byte " + std::to_string(byte) : text;
     }
 
-    void instruments() {
+    // The presets in `wanted`, or every one that is not all zero.
+    void instruments(uint32_t wanted = 0) {
         for (int p = 0; p < 15; ++p) {
             const uint8_t* bytes = c.presets.data() + 51 * p;
             bool any = false;
             for (int k = 0; k < 51; ++k) any |= bytes[k] != 0;
-            if (!any) continue;
+            if (wanted ? !(wanted >> p & 1) : !any) continue;
             presetShown[p] = true;
             line("");
             line("instrument inst" + std::to_string(p) + " " + std::to_string(p));
@@ -364,4 +365,12 @@ std::string decompileSong(const SongView& song, const InstrumentProbe* probe) {
     if (probe == nullptr) return text;
     const std::set<int> refused = refusedInstruments(text, *probe);
     return refused.empty() ? text : writeSource(content, refused);
+}
+
+std::string instrumentSource(const SongView& song, uint32_t presets) {
+    SongContent content = decodeSong(song);
+    Writer w{content, "", {}, {}, {}};
+    w.tables();
+    if (presets) w.instruments(presets);
+    return w.out;
 }

@@ -134,6 +134,7 @@ printf 'instrument x like library:lead\n  filter0.cutoff 1000\n  allow clipping\
 printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0' > one.mid
 cp one.mid self.mid && cp one.mid $'cr\rmessage\r|pwned\r.mid'
 printf 'MThd\0\0\0\6\0\0\0\1\0\0MTrk\0\0\0\x04\0\xff\x2f\0' > div0.mid
+printf 'instrument keys 0\n  osc0.gain loud\nend\n' > broken-song.txt
 cp song.sgim image.wav
 cp tiny.txt tinypart && echo 'include "tinypart"' > includes-tiny.txt
 mkdir fifoinc && mkfifo fifoinc/part.txt && echo 'include "part.txt"' > fifoinc/main.txt
@@ -235,6 +236,8 @@ row "import a directory"             2 "is a directory"          2 20000 "$T imp
 row "import a missing file"          2 "No such file or directory" 2 20000 "$T import missing.mid -o z.txt"
 row "import from a FIFO"             0 "1 notes"                 5 20000 "mkfifo midi.fifo; (cat one.mid > midi.fifo &); $T import midi.fifo -o fifo-import.txt"
 row "import over its input"          1 "input of this command"   2 20000 "$T import self.mid -o self.mid" "cmp -s self.mid one.mid"
+row "import --song over that song"   1 "input of this command"   5 20000 "$T import one.mid -o tiny.txt --song tiny.txt" "cmp -s tiny.txt self"
+row "import --song a broken song"    2 "broken-song.txt:2"       5 20000 "$T import one.mid -o z.txt --song broken-song.txt" "[ ! -e z.txt ]"
 row "import a division of 0"         2 "0 ticks per quarter note" 2 20000 "$T import div0.mid -o z.txt"
 row "import a name with line breaks" 0 ""                        5 20000 "$T import \$'cr\\rmessage\\r|pwned\\r.mid' -o cr-name.txt && $T compile cr-name.txt -o cr-name.sgim" "[ \"\$(tr '\\r' '\\n' < cr-name.txt | grep -c '^message')\" = 0 ]"
 row "render over an included file"   1 "input of this command"   5 20000 "$T render includes-tiny.txt -o tinypart" "cmp -s tinypart tiny.txt"
