@@ -36,3 +36,4 @@ layer(visual     2    engine   picture        other)   # the picture
 layer(player     3    program  player_core    sound)   # the program
 layer(platform   3    program  -              listed)  # its operating systems (cmake/*_player.cmake)
 layer(speech     4    program  speech         no)      # words for the vocoder buses
+layer(plugin     4    plugin   -              no)      # the LV2 instrument (cmake/lv2_plugin.cmake)
