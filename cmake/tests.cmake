@@ -47,7 +47,8 @@ endforeach()
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
 if(BENCH_SOURCES AND benchmark_FOUND)
-  add_executable(bench ${BENCH_SOURCES})
+  # A measurement, built when asked for (scripts/bench.sh), not by default.
+  add_executable(bench EXCLUDE_FROM_ALL ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song song_language player_core benchmark::benchmark)
   # The compile benchmark reads the built-in song's source.
   target_compile_definitions(bench PRIVATE SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -120,7 +121,7 @@ if(TARGET test_plugin)
   add_test(NAME Plugin.TurtleIsValid COMMAND ${CMAKE_SOURCE_DIR}/tests/plugin/validate_turtle.sh ${LV2_BUNDLE_DIR})
   set_tests_properties(Plugin.TurtleIsValid PROPERTIES SKIP_RETURN_CODE 77)
   # The processor time per second of audio, a measurement rather than a test.
-  add_executable(plugin_cpu ${CMAKE_SOURCE_DIR}/tests/plugin/cpu/plugin_cpu.cpp ${CMAKE_SOURCE_DIR}/tests/plugin/lv2_host.cpp)
+  add_executable(plugin_cpu EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/plugin/cpu/plugin_cpu.cpp ${CMAKE_SOURCE_DIR}/tests/plugin/lv2_host.cpp)
   target_include_directories(plugin_cpu PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin)
   target_link_libraries(plugin_cpu PkgConfig::LILV PkgConfig::LV2)
   target_compile_definitions(plugin_cpu PRIVATE LV2_BUNDLE="${LV2_BUNDLE_DIR}/")

@@ -33,16 +33,16 @@ def main():
         pid, terminal = pty.fork()
         if pid == 0:
             os.execve(songtool, [songtool, "play", "--from", "bar 8"], env)
-        reader.wait_bytes(latency.RATE)
+        reader.wait_bytes(latency.RATE // 2)
         pressed = len(reader.data)
         os.write(terminal, b"\x1b[C")
-        reader.wait_bytes(pressed + 2 * latency.RATE)
+        reader.wait_bytes(pressed + latency.RATE)
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)
         reader.stop = True
         heard = bytes(reader.data)
 
-        whole = latency.render(songtool, ["--from", "bar 8"], work)
+        whole = latency.render(songtool, ["--from", "bar 8", "--to", "bar 12"], work)
         jump = next((i for i in range(0, min(len(heard), len(whole)), 4) if heard[i:i + 4] != whole[i:i + 4]), None)
         if jump is None:
             sys.exit("FAIL: the key did not move the sound")
