@@ -87,6 +87,10 @@ add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scr
 add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/song_targets.sh $<TARGET_FILE:songtool> ${CMAKE_BINARY_DIR})
 
+# The lyrics check on a placed piece as songtool speak writes it (pocketsphinx).
+add_test(NAME LyricsCheck.PlacedPiece
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/lyrics_check_test.py $<TARGET_FILE:songtool>)
+
 # Random song images for the scripts that compare renders between builds.
 add_executable(random_images ${CMAKE_SOURCE_DIR}/tests/random_images.cpp ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 target_include_directories(random_images PRIVATE ${CMAKE_SOURCE_DIR}/tests)

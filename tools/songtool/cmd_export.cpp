@@ -51,10 +51,9 @@ std::vector<std::string> laneNames(const PlayableSong& song) {
     return names;
 }
 
-bool writeFile(const char* path, const char* input, const uint8_t* bytes, size_t size) {
+// `inputs`: every file the song was read from (a source and its includes), none of which it may replace.
+bool writeFile(const char* path, const std::vector<std::string>& inputs, const uint8_t* bytes, size_t size) {
     OutputFile out("songtool export");
-    std::vector<std::string> inputs;
-    if (input != nullptr) inputs.push_back(input);
     return out.open(path, inputs) && out.write(bytes, size) && out.commit();
 }
 
@@ -80,7 +79,7 @@ int runExport(int argc, char** argv) {
     if (!midi) {
         const uint8_t* bytes = song->image.empty() ? embeddedSongBytes() : song->image.data();
         const size_t size = song->image.empty() ? embeddedSongSize() : song->image.size();
-        if (!writeFile(output, songPath, bytes, size)) return 1;
+        if (!writeFile(output, song->inputs, bytes, size)) return 1;
         std::fprintf(stderr, "songtool export: wrote %s (%zu bytes)\n", output, size);
         return 0;
     }
@@ -95,7 +94,7 @@ int runExport(int argc, char** argv) {
                      "songtool export: warning: %u note(s) of lanes that had loaded no instrument are on channel 16 "
                      "without a program change: songtool import --song leaves them out\n",
                      file.withoutInstrument);
-    if (!writeFile(output, songPath, file.bytes.data(), file.bytes.size())) return 1;
+    if (!writeFile(output, song->inputs, file.bytes.data(), file.bytes.size())) return 1;
     std::fprintf(stderr, "songtool export: wrote %s: %u notes (%zu bytes)\n", output, file.notes, file.bytes.size());
     return 0;
 }
