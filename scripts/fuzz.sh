@@ -63,6 +63,8 @@ printf '%s\n' "${speak_sources[@]}" | compile_all "${sanitize[@]}" -O2
 # search one at a time on each core (each run is the same whatever runs
 # beside it), each into $out/NAME.log, shown when it ends.
 running=()
+# A failure or an interrupt stops the searches still running.
+trap 'for job in "${running[@]}"; do kill "${job%%:*}" 2>/dev/null; done' EXIT
 fuzz_target() {
   local name=$1 max_len=$2 target_runs=$3
   shift 3
