@@ -42,6 +42,7 @@ layer(visual     2    engine   picture        other   all)     # the picture
 layer(player     3    program  player_core    sound   no)      # the program
 layer(platform   3    program  -              listed  no)      # its operating systems (cmake/*_player.cmake)
 layer(speech     4    program  speech         no      no)      # words for the vocoder buses
+layer(plugin     4    plugin   -              no      no)      # the LV2 instrument (cmake/lv2_plugin.cmake)
 
 # Built apart: the embedded song image (CMakeLists.txt) and the operating
 # systems' halves of the file access (CMakeLists.txt) and of the players.

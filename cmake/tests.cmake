@@ -1,6 +1,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The LV2 instrument's test host needs liblilv (Debian liblilv-dev).
+if(TARGET songplayer_lv2)
+  pkg_check_modules(LILV IMPORTED_TARGET lilv-0)
+  if(NOT LILV_FOUND AND "$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "liblilv is missing (Debian liblilv-dev): the LV2 instrument cannot be tested")
+  endif()
+endif()
+
 # One test program per subsystem folder under tests/; every .cpp in it joins.
 # Each links the layer it tests (and what its fixtures take from beside it),
 # so that a test reaching past that layer fails to link; a folder not named
@@ -9,7 +17,7 @@ set(TEST_LAYERS_song song_format embedded_song)
 set(TEST_LAYERS_synth engine)
 set(TEST_LAYERS_sequencer engine)
 set(TEST_LAYERS_effects engine song_language embedded_song)
-set(TEST_LAYERS_compiler song_language engine)
+set(TEST_LAYERS_compiler song_language engine embedded_song)
 set(TEST_LAYERS_visual picture embedded_song)
 set(TEST_LAYERS_player player_core embedded_song)
 set(TEST_LAYERS_speech speech)
@@ -17,6 +25,9 @@ file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
   if(IS_DIRECTORY ${dir})
     get_filename_component(name ${dir} NAME)
+    if(name STREQUAL "plugin" AND NOT LILV_FOUND)
+      continue()  # no plugin, or no liblilv to host it
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(sources)
       add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
@@ -76,6 +87,10 @@ add_test(NAME AnalyzeRender.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scr
 add_test(NAME AnalyzeRender.BuiltInSongMeetsItsTargets
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/song_targets.sh $<TARGET_FILE:songtool> ${CMAKE_BINARY_DIR})
 
+# The lyrics check on a placed piece as songtool speak writes it (pocketsphinx).
+add_test(NAME LyricsCheck.PlacedPiece
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/lyrics_check_test.py $<TARGET_FILE:songtool>)
+
 # Random song images for the scripts that compare renders between builds.
 add_executable(random_images ${CMAKE_SOURCE_DIR}/tests/random_images.cpp ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)
 target_include_directories(random_images PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -92,3 +107,20 @@ add_test(NAME LayerCheck.Cases COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts
 add_test(NAME NamedConstants.Tree
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-named-constants.py ${CMAKE_SOURCE_DIR})
 add_test(NAME NamedConstants.Script COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/check_named_constants_test.py)
+
+# The LV2 instrument's test host, on liblilv, and the bundle's Turtle checked
+# against the LV2 schemas.
+if(TARGET test_plugin)
+  target_link_libraries(test_plugin PkgConfig::LILV PkgConfig::LV2)
+  target_sources(test_plugin PRIVATE ${CMAKE_SOURCE_DIR}/src/plugin/controls.cpp)
+  target_compile_definitions(test_plugin PRIVATE LV2_BUNDLE="${LV2_BUNDLE_DIR}/")
+  add_dependencies(test_plugin songplayer_lv2)
+  add_test(NAME Plugin.TurtleIsValid COMMAND ${CMAKE_SOURCE_DIR}/tests/plugin/validate_turtle.sh ${LV2_BUNDLE_DIR})
+  set_tests_properties(Plugin.TurtleIsValid PROPERTIES SKIP_RETURN_CODE 77)
+  # The processor time per second of audio, a measurement rather than a test.
+  add_executable(plugin_cpu ${CMAKE_SOURCE_DIR}/tests/plugin/cpu/plugin_cpu.cpp ${CMAKE_SOURCE_DIR}/tests/plugin/lv2_host.cpp)
+  target_include_directories(plugin_cpu PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin)
+  target_link_libraries(plugin_cpu PkgConfig::LILV PkgConfig::LV2)
+  target_compile_definitions(plugin_cpu PRIVATE LV2_BUNDLE="${LV2_BUNDLE_DIR}/")
+  add_dependencies(plugin_cpu songplayer_lv2)
+endif()

@@ -6,7 +6,9 @@
 // bytes after it (any bytes, line breaks too); the rest is the file, read
 // from disk as songtool import reads it: whole, or refused past a limit
 // that the first byte also picks. The name the source quotes stays on its
-// comment line.
+// comment line. Two more bits of the first byte choose whether the notes
+// play the fixture song's instruments or the library's, and whether the
+// vocoder carrier lanes are given to all.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "compiler/compile_file.h"
 #include "compiler/midi_import.h"
 #include "files/bounded_read.h"
+#include "song/fixture_song.h"
 
 namespace {
 
@@ -54,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) std::abort();
         return 0;
     }
+    // The instruments of the test fixture, or the library's.
+    static const std::vector<uint8_t> fixture = fixtureImage();
+    static const SongView song = viewTrustedImage(fixture.data(), fixture.size());
+    const ImportTarget target{(data[0] >> 5 & 1) != 0 ? &song : nullptr, (data[0] >> 6 & 1) != 0};
     ImportReport report;
-    const std::string text = importMidi(midi, name, report);
+    const std::string text = importMidi(midi, name, target, report);
     const std::string firstLine = text.substr(0, text.find('\n'));
     if (firstLine.find('\r') != std::string::npos || text.compare(0, 16, "# Imported from ") != 0) std::abort();
     SourceLoader loader = [&text](const std::string& path, std::string& out) {

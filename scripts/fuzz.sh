@@ -54,7 +54,7 @@ compile_all() {
 echo "fuzz.sh: compiling the sources with the sanitizers"
 rm -rf "$out/objects"
 mkdir -p "$out/objects"
-printf '%s\n' "${language_sources[@]}" | compile_all "${sanitize[@]}" -fsanitize=fuzzer-no-link
+printf '%s\n' "${language_sources[@]}" tests/song/fixture_song.cpp | compile_all "${sanitize[@]}" -fsanitize=fuzzer-no-link
 printf '%s\n' "${speak_sources[@]}" | compile_all "${sanitize[@]}" -O2
 
 # fuzz_target NAME MAX-LEN RUNS SOURCES...: links fuzz/NAME_fuzz.cpp with the
@@ -113,7 +113,7 @@ printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x3c\0\0\xff\x
 for midi in "$out"/midi_files/*.mid; do
   { printf '\x06tune\r\n'; cat "$midi"; } >"$out/midi_import_seeds/$(basename "$midi")"
 done
-fuzz_target midi_import 8192 "${runs:-0}" "${language_sources[@]}"
+fuzz_target midi_import 8192 "${runs:-0}" "${language_sources[@]}" tests/song/fixture_song.cpp
 
 # speak starts from a few words, digits and punctuation.
 mkdir -p "$out/speak_seeds"

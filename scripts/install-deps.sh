@@ -4,6 +4,8 @@
 set -euo pipefail
 kind=${1:-test}
 packages=(build-essential cmake pkg-config libasound2-dev libespeak-ng-dev espeak-ng-data libsndfile1-dev libsamplerate0-dev)
+# The LV2 instrument is built where its headers are.
+packages+=(lv2-dev)
 optional=()
 case "$kind" in
   play) ;;
@@ -15,6 +17,8 @@ case "$kind" in
     packages+=(time tmux)
     # The song's levels and spectrum are checked by scripts/analyze-render.py.
     packages+=(python3-numpy)
+    # The LV2 instrument's test host (liblilv), sord_validate and lv2info.
+    packages+=(liblilv-dev sordi lilv-utils)
     # The same-bytes check compares what player.exe plays with python3.
     packages+=(python3)
     # abc2midi and mftext make and list the MIDI files of the import test.

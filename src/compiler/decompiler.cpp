@@ -5,12 +5,15 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 
 #include "compiler/instrument_library.h"
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
 #include "compiler/pattern_encoder.h"
+#include "compiler/song_compiler.h"
 #include "compiler/song_content.h"
+#include "compiler/song_parser.h"
 #include "compiler/source_lines.h"
 #include "compiler/stroke_names.h"
 #include "song/song_builder.h"
@@ -27,6 +30,7 @@ struct Writer {
     std::string out;
     std::map<uint16_t, std::string> patternNames;
     bool presetShown[15] = {};
+    std::set<int> allowClipping;  // presets written with `allow clipping`
 
     void line(const std::string& text) {
         out += text;
@@ -72,12 +76,13 @@ struct Writer {
         return text.empty() ? "byte " + std::to_string(byte) : text;
     }
 
-    void instruments() {
+    // The presets in `wanted`, or every one that is not all zero.
+    void instruments(uint32_t wanted = 0) {
         for (int p = 0; p < 15; ++p) {
             const uint8_t* bytes = c.presets.data() + 51 * p;
             bool any = false;
             for (int k = 0; k < 51; ++k) any |= bytes[k] != 0;
-            if (!any) continue;
+            if (wanted ? !(wanted >> p & 1) : !any) continue;
             presetShown[p] = true;
             line("");
             line("instrument inst" + std::to_string(p) + " " + std::to_string(p));
@@ -86,6 +91,7 @@ struct Writer {
             for (int k = 0; k < 51; ++k)
                 if (static_cast<int8_t>(bytes[k]) != defaults[k])
                     line(std::string("  ") + paramName(k) + " " + value(k, static_cast<int8_t>(bytes[k])));
+            if (allowClipping.count(p)) line("  allow clipping");
             line("end");
         }
     }
@@ -321,11 +327,8 @@ struct Writer {
     }
 };
 
-}  // namespace
-
-std::string decompileSong(const SongView& song) {
-    SongContent content = decodeSong(song);
-    Writer w{content, "", {}, {}};
+std::string writeSource(const SongContent& content, const std::set<int>& allowClipping) {
+    Writer w{content, "", {}, {}, allowClipping};
     w.line("# Song source written by songtool decompile.");
     if (!content.title.empty()) w.line("title \"" + escapeText(content.title, '"') + "\"");
     w.tables();
@@ -333,5 +336,41 @@ std::string decompileSong(const SongView& song) {
     w.tracks();
     w.automation();
     w.picture();
+    return w.out;
+}
+
+// The presets whose instrument the compiler, measuring `text` with the probe,
+// refuses at its line: played as this song plays them, they clip far over full scale.
+std::set<int> refusedInstruments(const std::string& text, const InstrumentProbe& probe) {
+    const SourceLoader memory = [&](const std::string&, std::string& out) {
+        out = text;
+        return true;
+    };
+    SongSource source;
+    Diagnostics diags;
+    SongTables tables;
+    std::set<int> refused;
+    if (!parseSong("decompiled.txt", memory, source, diags) || compileSong(source, tables, diags, &probe)) return refused;
+    for (const InstrumentDef& def : source.instruments)
+        for (const Diagnostic& d : diags.list)
+            if (d.isError && d.pos.line == def.pos.line) refused.insert(def.slot);
+    return refused;
+}
+
+}  // namespace
+
+std::string decompileSong(const SongView& song, const InstrumentProbe* probe) {
+    const SongContent content = decodeSong(song);
+    const std::string text = writeSource(content, {});
+    if (probe == nullptr) return text;
+    const std::set<int> refused = refusedInstruments(text, *probe);
+    return refused.empty() ? text : writeSource(content, refused);
+}
+
+std::string instrumentSource(const SongView& song, uint32_t presets) {
+    SongContent content = decodeSong(song);
+    Writer w{content, "", {}, {}, {}};
+    w.tables();
+    if (presets) w.instruments(presets);
     return w.out;
 }

@@ -309,21 +309,27 @@ bool anySend(const int8_t* bytes) {
     return false;
 }
 
-// Why the instrument is silent, read from its stored values; empty when they do not tell.
-std::string silenceReason(const int8_t* bytes, bool mainMix) {
+// Why the instrument is silent and what to write, read from its stored values;
+// an empty cause when they do not tell.
+struct Silence {
+    std::string cause, fix;
+    std::string said() const { return cause + "; " + fix; }
+};
+
+Silence silenceReason(const int8_t* bytes, bool mainMix) {
     if (!hasSource(bytes))
-        return "osc0.gain, osc1.gain, osc2.gain and noise are all 0, so it is silent; write 'osc0.gain 0.5'";
+        return {"osc0.gain, osc1.gain, osc2.gain and noise are all 0, so it is silent", "write 'osc0.gain 0.5'"};
     if (!mainMix) {
-        if (anySend(bytes)) return "";
-        return "its sends are all 0; a vocoder bus takes its level and effect sends from its tone lane (channel 0 "
-               "lane 0 for bus A, lane 1 for B), so the bus is silent; write 'send.main 1', and keep the lane's own "
-               "voice out with 'filter0.low-pass 0'";
+        if (anySend(bytes)) return {};
+        return {"its sends are all 0; a vocoder bus takes its level and effect sends from its tone lane (channel 0 "
+                "lane 0 for bus A, lane 1 for B), so the bus is silent",
+                "write 'send.main 1', and keep the lane's own voice out with 'filter0.low-pass 0'"};
     }
     if (!filterHeard(bytes, 0) && !filterHeard(bytes, 1))
-        return "no filter output is weighted (filter0.low-pass and the others are 0), so it is silent; write "
-               "'filter0.low-pass 0.99' and 'filter0.resonance -0.5'";
-    if (!anySend(bytes)) return "send.main and every effect send are 0, so it is silent; write 'send.main 1'";
-    return "";
+        return {"no filter output is weighted (filter0.low-pass and the others are 0), so it is silent",
+                "write 'filter0.low-pass 0.99' and 'filter0.resonance -0.5'"};
+    if (!anySend(bytes)) return {"send.main and every effect send are 0, so it is silent", "write 'send.main 1'"};
+    return {};
 }
 
 // A heard filter whose resonance lets it ring without end; empty when there is none.
@@ -363,20 +369,22 @@ std::string decibelsOverFullScale(double peak) {
 
 }  // namespace
 
-void checkInstrument(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents, Diagnostics& diags) {
-    const std::string silent = silenceReason(bytes, use.mainMix);
-    if (!silent.empty()) {
-        reportWarning(diags, use.pos, who(use) + silent);
-        if (!hasSource(bytes)) return;
+std::string checkInstrument(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents,
+                            Diagnostics& diags) {
+    const Silence silent = silenceReason(bytes, use.mainMix);
+    if (!silent.cause.empty()) {
+        reportWarning(diags, use.pos, who(use) + silent.said());
+        if (!hasSource(bytes)) return silent.fix;
     }
     const std::string runaway = runawayReason(bytes, exponents);
     if (!runaway.empty()) reportWarning(diags, use.pos, who(use) + runaway);
     if (bytes[kGlide] == 0) reportWarning(diags, use.pos, who(use) + kGlideReason);
     if (clickSettings(bytes)) reportWarning(diags, use.pos, who(use) + kClickReason);
+    return silent.fix;
 }
 
-void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents, const ProbeRequest& probe,
-                   double masterLevel, Diagnostics& diags) {
+std::string checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents,
+                          const ProbeRequest& probe, double masterLevel, Diagnostics& diags) {
     const double pan = storedValue(bytes, exponents, 0);
     const double panGain = std::max(std::fabs(1 - pan), std::fabs(1 + pan));
     double allSends = 0;
@@ -396,21 +404,23 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
             shortest = shortest < 0 ? s.heardSeconds : std::min(shortest, s.heardSeconds);
     }
     if (!hasSource(bytes) || (use.mainMix && quietest < kAudibleFrames) || (!use.mainMix && !anySend(bytes))) {
-        std::string reason = silenceReason(bytes, use.mainMix);
-        if (reason.empty())
-            reason = "it is silent at the notes it plays; check its gains, envelopes and filter cutoffs";
+        Silence reason = silenceReason(bytes, use.mainMix);
+        if (reason.cause.empty())
+            reason = {"it is silent at the notes it plays", "check its gains, envelopes and filter cutoffs"};
         reportWarning(diags, use.pos,
-                      who(use) + "measured silent at " + played + " (peak " + figure(quietest) + " of 32,767): " + reason);
-        return;
+                      who(use) + "measured silent at " + played + " (peak " + figure(quietest) + " of 32,767): " +
+                          reason.said());
+        return reason.fix;
     }
     const std::string runaway = runawayReason(bytes, exponents);
     if (use.mainMix && !(loudest < kFullScale)) {
         // Far over full scale, what it plays is noise at full scale: a
         // clamped value is the likeliest cause, then a filter that runs away.
-        const bool refused = !(loudest <= kRefusedPeak * kFullScale) && !use.allowClipping;
+        const bool noise = !(loudest <= kRefusedPeak * kFullScale);
+        const bool refused = noise && !use.allowClipping;
         std::string reason = runaway.empty() ? "it is too loud for the song's master level; lower send.main or its gains"
                                              : runaway;
-        if (refused && !use.clamped.empty())
+        if (noise && !use.clamped.empty())
             reason = std::string(paramName(use.clamped.front())) + " was clamped to fit, so the instrument blows up; "
                      "give it a value in its range (see the warning at its line)";
         const std::string message = who(use) + "measured clipping at " + formatNote(loudestNote) + " (peak " +
@@ -427,7 +437,7 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
         reportWarning(diags, use.pos,
                       who(use) + "measured a held note lasting " + figure(shortest * 1000) + " ms: " + reason);
     }
-    if (!runaway.empty()) return;  // a filter that rings without end sounds its own pitch
+    if (!runaway.empty()) return "";  // a filter that rings without end sounds its own pitch
     const double low = probe.sounds[2].hertz, high = probe.sounds[3].hertz;
     const int apart = probe.notes[3] - probe.notes[2];
     if (low > 0 && high > 0 && std::fabs(12 * std::log2(high / low)) < apart / 2.0) {
@@ -437,4 +447,26 @@ void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* 
                       who(use) + "measured a stuck pitch: " + formatNote(probe.notes[2]) + " sounds at " + figure(low) +
                           " Hz and " + formatNote(probe.notes[3]) + " at " + figure(high) + " Hz: " + reason);
     }
+    return "";
+}
+
+void checkSongHeard(const std::vector<InstrumentUse>& uses, const std::vector<std::string>& fixes,
+                    const SourcePos& pos, Diagnostics& diags) {
+    if (uses.empty() || std::any_of(fixes.begin(), fixes.end(), [](const std::string& f) { return f.empty(); }))
+        return;
+    // Instruments that need the same fix are named together: "a and b: write 'send.main 1'".
+    std::vector<std::pair<std::string, std::vector<std::string>>> byFix;
+    for (size_t i = 0; i < uses.size(); ++i) {
+        auto same = std::find_if(byFix.begin(), byFix.end(), [&](const auto& f) { return f.first == fixes[i]; });
+        if (same == byFix.end()) same = byFix.insert(byFix.end(), {fixes[i], {}});
+        same->second.push_back("'" + uses[i].name + "'");
+    }
+    std::string said;
+    for (const auto& [fix, names] : byFix) {
+        std::string who;
+        for (size_t n = 0; n < names.size(); ++n)
+            who += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
+        said += (said.empty() ? "" : "; ") + who + ": " + fix;
+    }
+    reportWarning(diags, pos, "every instrument the song plays is silent, so the whole song is silent (" + said + ")");
 }

@@ -42,12 +42,21 @@ struct InstrumentUse {
 };
 
 // Warns about stored settings of one instrument that leave it silent, hold
-// every note at one pitch or let a filter run away, naming the parameter and the fix.
-void checkInstrument(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents, Diagnostics& diags);
+// every note at one pitch or let a filter run away, naming the parameter and
+// the fix. Returns that fix when the instrument is silent, else "".
+std::string checkInstrument(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents,
+                            Diagnostics& diags);
 
 // Warns where the instrument, rendered, was silent, clipped, died at once or
 // kept one pitch; the stored settings name the cause and the fix where they can.
 // A peak of more than kRefusedPeak times full scale is an error, unless the
 // instrument allows clipping: what it plays is noise at full scale.
-void checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents, const ProbeRequest& probe,
-                   double masterLevel, Diagnostics& diags);
+// Returns the fix when the instrument measured silent, else "".
+std::string checkMeasured(const InstrumentUse& use, const int8_t* bytes, const int8_t* exponents,
+                          const ProbeRequest& probe, double masterLevel, Diagnostics& diags);
+
+// One warning for a song in which every instrument played is silent (`fixes`
+// as the checks above returned them), naming each one's fix: the warnings at
+// the instruments are easy to read past as one instrument's trouble.
+void checkSongHeard(const std::vector<InstrumentUse>& uses, const std::vector<std::string>& fixes,
+                    const SourcePos& pos, Diagnostics& diags);

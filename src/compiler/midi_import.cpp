@@ -1,25 +1,29 @@
 #include "compiler/midi_import.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <numeric>
+#include <set>
 
 #include "compiler/musical_time.h"
 #include "compiler/note_names.h"
+#include "compiler/decompiler.h"
 #include "compiler/pattern_encoder.h"
 #include "compiler/source_lines.h"
+#include "song/voice_map.h"
 
 namespace {
 
 constexpr size_t kMostNotes = 200000;
 constexpr int64_t kLastTick = int64_t{1} << 40;
 constexpr int kDrumChannel = 9;
-constexpr int kUsableLanes = 23;  // every lane but lane 3 of channel 5, the master level
 constexpr int kStepsPerQuarter = 4;
 constexpr int64_t kLongestSong = 1000000;  // sixteenths, as long as one pattern line may be
 constexpr size_t kMostTempoChanges = 1000;  // past these, a file's tempo changes are not kept
+constexpr size_t kMostProgramChanges = 100000;  // and its program changes
 
 class Reader {
 public:
@@ -54,6 +58,8 @@ public:
         std::sort(out_.notes.begin(), out_.notes.end(), [](const MidiNote& a, const MidiNote& b) {
             return a.start != b.start ? a.start < b.start : a.channel != b.channel ? a.channel < b.channel : a.key < b.key;
         });
+        std::stable_sort(out_.programChanges.begin(), out_.programChanges.end(),
+                         [](const auto& a, const auto& b) { return a.tick < b.tick; });
         return true;
     }
 
@@ -159,10 +165,8 @@ private:
                 if (!need(end, bytes)) break;
                 const uint8_t a = data_[pos_] & 0x7F, b = bytes == 2 ? data_[pos_ + 1] & 0x7F : 0;
                 pos_ += bytes;
-                if (kind == 0xC && !programSet_[channel]) {
-                    out_.program[channel] = a;
-                    programSet_[channel] = true;
-                }
+                if (kind == 0xC && out_.programChanges.size() < kMostProgramChanges)
+                    out_.programChanges.push_back({tick, channel, a});
                 auto& starts = open[channel * 128 + a];
                 if (kind == 0x9 && b > 0) {
                     if (!starts.empty()) close(starts, channel, a, tick);  // a key struck again ends its note
@@ -214,7 +218,6 @@ private:
     size_t at_ = 0;   // the chunk being read
     size_t pos_ = 0;  // within a track
     std::string problem_;
-    bool programSet_[16] = {};
     bool tempoSet_ = false, meterSet_ = false;
 };
 
@@ -242,16 +245,14 @@ const char* drumInstrument(int key) {
 struct PlacedNote {
     int64_t start, end;  // in steps
     int key, velocity;
-    const char* instrument;
+    int channel;             // the MIDI channel
+    int preset;              // the song's, when the notes play a song's instruments
+    std::string instrument;  // as the source names it
 };
 
-}  // namespace
+std::string presetName(int preset) { return "inst" + std::to_string(preset); }
 
-int programOfInstrument(const std::string& name) {
-    for (int family = 0; family < 16; ++family)
-        if (name.find(kFamilies[family]) != std::string::npos) return family * 8;
-    return 0;
-}
+}  // namespace
 
 bool readMidi(const uint8_t* data, size_t size, MidiFile& out, std::string& error) {
     out = MidiFile{};
@@ -334,7 +335,8 @@ int finestExactGrid(const MidiFile& midi) {
 
 }  // namespace
 
-std::string importMidi(const MidiFile& midi, const std::string& name, ImportReport& report) {
+std::string importMidi(const MidiFile& midi, const std::string& name, const ImportTarget& target,
+                       ImportReport& report) {
     const int grid = finestExactGrid(midi);
     int64_t endStep = 0;
     for (const MidiNote& n : midi.notes)
@@ -351,25 +353,89 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     const int64_t longestHold = static_cast<int64_t>(kLongestDelay) / slowestStep;
     int shortened = 0;
 
-    // Quantise, then give every channel's notes to voices: the first voice free at each start.
-    std::map<int, std::vector<std::vector<PlacedNote>>> voices;  // channel -> voices
+    // Quantise, then play the notes through the voice map in order: at each
+    // step the releases first, then the notes that start, each with the
+    // program its channel has at the note's own tick.
+    std::vector<PlacedNote> placed;
     double shiftSum = 0;
     for (const MidiNote& n : midi.notes) {
         const double exact = exactStep(midi, n.start, grid);
-        PlacedNote p{std::llround(exact),
-                     nearestStep(midi, n.end, grid), n.key, n.velocity,
-                     n.channel == kDrumChannel ? drumInstrument(n.key) : melodicInstrument(midi.program[n.channel])};
+        PlacedNote p{std::llround(exact), nearestStep(midi, n.end, grid), n.key, n.velocity, n.channel, kNoInstrument, {}};
         if (p.end <= p.start) p.end = p.start + 1;
         if (p.end - p.start > longestHold) p.end = p.start + longestHold, ++shortened;
         const double shift = std::fabs(exact - static_cast<double>(p.start)) * stepMs;
         report.largestShiftMs = std::max(report.largestShiftMs, shift);
         shiftSum += shift;
-        auto& channel = voices[n.channel];
-        auto free = std::find_if(channel.begin(), channel.end(),
-                                 [&](const std::vector<PlacedNote>& v) { return v.back().end <= p.start; });
-        if (free == channel.end()) channel.push_back({p});
-        else free->push_back(p);
+        placed.push_back(p);
     }
+    struct Event {
+        int64_t step;
+        bool on;
+        size_t note;
+    };
+    std::vector<Event> events;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        events.push_back({placed[i].start, true, i});
+        events.push_back({placed[i].end, false, i});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.step != b.step ? a.step < b.step : a.on < b.on;
+    });
+    // With a song, the map's programs are its presets; without one, every
+    // channel plays (channel 16 too) and the General MIDI program chooses
+    // the library instrument.
+    VoiceMap map(target.song ? songPresets(*target.song) : SongPresets{}, target.carriersForAll);
+    int generalProgram[kMidiChannels] = {};
+    if (!target.song) map.programChange(kMidiChannels - 1, 0);
+    std::vector<size_t> laneNotes[kNoteTrackCount];  // indices into placed
+    size_t nextProgram = 0;
+    int cutAtStart = 0, stolen = 0, unplayable = 0, refusedPrograms = 0;
+    for (const Event& e : events) {
+        PlacedNote& p = placed[e.note];
+        if (!e.on) {
+            // As the live instrument hears it: the note-off ends the oldest note of
+            // its channel and key, which need not be the one it ended in the file.
+            const int released = map.noteOff(p.channel, p.key);
+            if (released != kNoLane) placed[laneNotes[released].back()].end = e.step;
+            continue;
+        }
+        const int64_t tick = midi.notes[e.note].start;
+        for (; nextProgram < midi.programChanges.size() && midi.programChanges[nextProgram].tick <= tick; ++nextProgram) {
+            const auto& change = midi.programChanges[nextProgram];
+            if (target.song) refusedPrograms += !map.programChange(change.channel, change.program);
+            else generalProgram[change.channel] = change.program;
+        }
+        const VoiceStart start = map.noteOn(p.channel, p.key);
+        if (start.lane == kNoLane) {
+            ++unplayable;
+            continue;
+        }
+        std::vector<size_t>& notes = laneNotes[start.lane];
+        if (start.cutOff) {
+            placed[notes.back()].end = p.start;
+            if (placed[notes.back()].start == p.start) notes.pop_back(), ++cutAtStart;
+            else ++stolen;
+        }
+        p.preset = start.instrument;
+        p.instrument = target.song               ? presetName(start.instrument)
+                       : p.channel == kDrumChannel ? drumInstrument(p.key)
+                                                   : melodicInstrument(generalProgram[p.channel]);
+        notes.push_back(e.note);
+    }
+    report.droppedNotes = cutAtStart + unplayable;
+    if (refusedPrograms)
+        report.warnings.push_back(std::to_string(refusedPrograms) + " program change(s) past instrument " +
+                                  std::to_string(kPresetCount - 1) + " are left out: their channels keep their instrument");
+    if (unplayable)
+        report.warnings.push_back(std::to_string(unplayable) +
+                                  " note(s) on MIDI channel 16 dropped: it plays only after a program change");
+    if (cutAtStart)
+        report.warnings.push_back(std::to_string(cutAtStart) +
+                                  " note(s) dropped: another note took their lane on the step they started");
+    if (stolen)
+        report.warnings.push_back(std::to_string(stolen) +
+                                  " note(s) cut short: more notes were held at once than there are lanes, and the "
+                                  "oldest gave way");
     if (!midi.notes.empty()) report.meanShiftMs = shiftSum / static_cast<double>(midi.notes.size());
     if (shortened)
         report.warnings.push_back(std::to_string(shortened) + " note(s) held longer than " + std::to_string(longestHold) +
@@ -408,39 +474,40 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
     std::snprintf(line, sizeof line, "\ntempo %.2f\nmeter %d/%d\n", tempo, midi.meterBeats, midi.meterNote);
     text += line;
 
-    // Lanes in channel order; voices past the last lane are dropped.
-    struct Lane {
-        int channel;
-        std::vector<PlacedNote> notes;
-    };
-    std::vector<Lane> lanes;
-    for (auto& [channel, list] : voices) {
-        for (size_t v = 0; v < list.size(); ++v) {
-            if (static_cast<int>(lanes.size()) < kUsableLanes) {
-                lanes.push_back({channel, list[v]});
-                continue;
-            }
-            report.droppedNotes += static_cast<int>(list[v].size());
-        }
-    }
-    if (report.droppedNotes)
-        report.warnings.push_back(std::to_string(report.droppedNotes) + " note(s) dropped: the song has " +
-                                  std::to_string(kUsableLanes) + " lanes and the file needs more voices at once");
     for (const std::string& w : report.warnings) text += "# " + w + "\n";
 
-    std::map<std::string, bool> used;
-    for (const Lane& lane : lanes)
-        for (const PlacedNote& p : lane.notes) used[p.instrument] = true;
-    text += "\n";
-    for (const auto& [instrument, yes] : used) text += "instrument " + instrument + " like library:" + instrument + "\nend\n";
+    uint32_t presets = 0;
+    std::set<std::string> library;
+    for (const auto& notes : laneNotes)
+        for (size_t i : notes) {
+            presets |= 1u << placed[i].preset;
+            library.insert(placed[i].instrument);
+        }
+    if (target.song) {
+        text += instrumentSource(*target.song, presets);
+    } else {
+        text += "\n";
+        for (const std::string& instrument : library)
+            text += "instrument " + instrument + " like library:" + instrument + "\nend\n";
+    }
 
     std::string tracks;
-    for (size_t l = 0; l < lanes.size(); ++l) {
-        const int channel = static_cast<int>(l) / 4, lane = static_cast<int>(l) % 4;
+    for (int l = 0; l < static_cast<int>(kNoteTrackCount); ++l) {
+        if (laneNotes[l].empty()) continue;
+        const int channel = l / 4, lane = l % 4;
+        std::vector<PlacedNote> notes;
+        std::string midiChannels;
+        uint32_t channelsSeen = 0;
+        for (size_t i : laneNotes[l]) {
+            notes.push_back(placed[i]);
+            if (!(channelsSeen >> placed[i].channel & 1))
+                midiChannels += (channelsSeen ? ", " : "") + std::to_string(placed[i].channel + 1);
+            channelsSeen |= 1u << placed[i].channel;
+        }
         // The lane's events by step: releases first, then a load where the instrument changes, then the note.
         std::map<int64_t, std::string> events;
-        const char* loaded = nullptr;
-        for (const PlacedNote& p : lanes[l].notes) {
+        std::string loaded;
+        for (const PlacedNote& p : notes) {
             std::string& at = events[p.start];
             if (loaded != p.instrument) at += std::string(at.empty() ? "" : " ") + "load " + p.instrument;
             loaded = p.instrument;
@@ -449,7 +516,7 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
             if (end.rfind("off", 0) != 0) end = "off" + std::string(end.empty() ? "" : " ") + end;
         }
         // A release where the next note starts at once is left out: the note takes over.
-        for (const PlacedNote& p : lanes[l].notes) {
+        for (const PlacedNote& p : notes) {
             std::string& at = events[p.start];
             if (at.rfind("off ", 0) == 0) at = at.substr(4);
         }
@@ -464,16 +531,21 @@ std::string importMidi(const MidiFile& midi, const std::string& name, ImportRepo
             const auto first = events.lower_bound(from);
             if (first == events.end()) break;  // the lane has played its last event
             const auto stop = events.lower_bound(until);
-            const char* current = lanes[l].notes.front().instrument;
-            for (const PlacedNote& p : lanes[l].notes)
+            std::string current = notes.front().instrument;
+            for (const PlacedNote& p : notes)
                 if (p.start < from) current = p.instrument;
             const std::string pattern = "ch" + std::to_string(channel) + "-lane" + std::to_string(lane) +
                                         (k == 0 ? "" : "-" + std::to_string(k + 1));
-            std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel %d\n", pattern.c_str(), lanes[l].channel + 1);
+            std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel%s %s\n", pattern.c_str(),
+                          std::popcount(channelsSeen) > 1 ? "s" : "", midiChannels.c_str());
             text += line;
             if (k > 0 || grid > 1) text += "  step " + std::to_string(parts[k].stepTicks / grid) + "\n";
             const int64_t lead = (first == stop ? until : first->first) - from;
-            if (lead > 0) text += "  load " + std::string(current) + " ~" + std::to_string(lead) + "\n";
+            // A pattern starts with an event. Before the lane's first note an 'off'
+            // changes nothing (the lane has loaded nothing yet), so the instrument
+            // is loaded at the note's own step, as the live instrument loads it.
+            if (lead > 0)
+                text += (k == 0 ? std::string("  off") : "  load " + current) + " ~" + std::to_string(lead) + "\n";
             for (auto it = first; it != stop; ++it) {
                 auto next = std::next(it);
                 const int64_t length = next != stop ? next->first - it->first : last ? 1 : until - it->first;

@@ -392,8 +392,10 @@ struct Compiler {
                                 const std::map<std::string, const PatternDef*>& byName) {
         const std::vector<InstrumentUse> uses = playedInstruments(lanes, byName);
         auto bytesOf = [&](const InstrumentUse& use) { return presets.data() + kParamCount * instrumentSlots[use.name]; };
+        std::vector<std::string> silentFixes;
         if (!probe) {
-            for (const InstrumentUse& use : uses) checkInstrument(use, bytesOf(use), exponents, diags);
+            for (const InstrumentUse& use : uses) silentFixes.push_back(checkInstrument(use, bytesOf(use), exponents, diags));
+            checkSongHeard(uses, silentFixes, firstTrackPos(), diags);
             return;
         }
         std::vector<ProbeRequest> requests(uses.size());
@@ -406,8 +408,12 @@ struct Compiler {
         (*probe)(exponents, requests);
         const double master = loudestMasterLevel();
         for (size_t i = 0; i < uses.size(); ++i)
-            checkMeasured(uses[i], bytesOf(uses[i]), exponents, requests[i], master, diags);
+            silentFixes.push_back(checkMeasured(uses[i], bytesOf(uses[i]), exponents, requests[i], master, diags));
+        checkSongHeard(uses, silentFixes, firstTrackPos(), diags);
     }
+
+    // Where the song starts to play, for what is said of the song as a whole.
+    SourcePos firstTrackPos() const { return song.tracks.empty() ? song.masterPos : song.tracks.front().pos; }
 
     // The title follows the message's end code; a song without a message
     // block shows its title in the picture when the title is plain ASCII.

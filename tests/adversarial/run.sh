@@ -134,6 +134,7 @@ printf 'instrument x like library:lead\n  filter0.cutoff 1000\n  allow clipping\
 printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0' > one.mid
 cp one.mid self.mid && cp one.mid $'cr\rmessage\r|pwned\r.mid'
 printf 'MThd\0\0\0\6\0\0\0\1\0\0MTrk\0\0\0\x04\0\xff\x2f\0' > div0.mid
+printf 'instrument keys 0\n  osc0.gain loud\nend\n' > broken-song.txt
 cp song.sgim image.wav
 cp tiny.txt tinypart && echo 'include "tinypart"' > includes-tiny.txt
 mkdir fifoinc && mkfifo fifoinc/part.txt && echo 'include "part.txt"' > fifoinc/main.txt
@@ -235,6 +236,8 @@ row "import a directory"             2 "is a directory"          2 20000 "$T imp
 row "import a missing file"          2 "No such file or directory" 2 20000 "$T import missing.mid -o z.txt"
 row "import from a FIFO"             0 "1 notes"                 5 20000 "mkfifo midi.fifo; (cat one.mid > midi.fifo &); $T import midi.fifo -o fifo-import.txt"
 row "import over its input"          1 "input of this command"   2 20000 "$T import self.mid -o self.mid" "cmp -s self.mid one.mid"
+row "import --song over that song"   1 "input of this command"   5 20000 "$T import one.mid -o tiny.txt --song tiny.txt" "cmp -s tiny.txt self"
+row "import --song a broken song"    2 "broken-song.txt:2"       5 20000 "$T import one.mid -o z.txt --song broken-song.txt" "[ ! -e z.txt ]"
 row "import a division of 0"         2 "0 ticks per quarter note" 2 20000 "$T import div0.mid -o z.txt"
 row "import a name with line breaks" 0 ""                        5 20000 "$T import \$'cr\\rmessage\\r|pwned\\r.mid' -o cr-name.txt && $T compile cr-name.txt -o cr-name.sgim" "[ \"\$(tr '\\r' '\\n' < cr-name.txt | grep -c '^message')\" = 0 ]"
 row "render over an included file"   1 "input of this command"   5 20000 "$T render includes-tiny.txt -o tinypart" "cmp -s tinypart tiny.txt"
@@ -253,6 +256,31 @@ row "render --to a song that never ends" 0 ""                    10 65536 "$T re
 row "info - on song source"          2 "save it as SONG.txt"     2 20000 "$T info - < tiny.txt"
 row "speak --at past the longest rest" 1 "at the latest"         5 60000 "$T speak hello --at 1500000 -o at.txt" "[ ! -e at.txt ]"
 row "speak a book"                   1 "automation rows"         10 200000 "$T speak \"\$(cat book.txt)\" -o book-speech.txt" "[ ! -e book-speech.txt ]"
+
+# A MIDI export keeps the promises of every write: a device or a FIFO is
+# written in place, a full disk leaves the old file, no input is replaced.
+row "export .mid to a full device"   1 "No space left on device" 5 20000 "ln -f full full.mid; $T export -o full.mid" "$(is_char full.mid) && [ \$(wc -l < err.txt) = 1 ]"
+row "export .mid onto a full disk"   1 "File too large"          5 20000 "echo old > prev.mid; trap '' XFSZ; ulimit -f 8; $T export -o prev.mid" "[ \"\$(cat prev.mid)\" = old ] && $(no_temp .)"
+row "export .mid over its input"     1 "input of this command"   5 20000 "cp song.sgim image.mid; $T export image.mid -o image.mid" "cmp -s image.mid song.sgim"
+row "export .mid over an included file" 1 "input of this command" 5 20000 "cp tiny.txt part.mid; echo 'include \"part.mid\"' > inc-mid.txt; $T export inc-mid.txt -o part.mid" "cmp -s part.mid tiny.txt"
+row "export .mid into a FIFO"        0 ""                        5 20000 "mkfifo fifo.mid; cat fifo.mid > fifo-mid.out & $T export -o fifo.mid; wait" "[ -p fifo.mid ] && [ \"\$(head -c 4 fifo-mid.out)\" = MThd ]"
+
+# songtool web: -o names a folder; index.html in it is written as any output
+# is. A build without the page's engine says so and writes nothing.
+if [ -f "$build/web_engine.wasm" ]; then
+  row "web -o a device"              1 "is not a folder"         5 20000 "$T web tiny.txt -o full" "$(is_char full)"
+  row "web -o a FIFO"                1 "is not a folder"         5 20000 "mkfifo web.fifo; $T web tiny.txt -o web.fifo" "[ -p web.fifo ]"
+  row "web -o ''"                    2 "no folder given"         5 20000 "$T web tiny.txt -o ''"
+  row "web where index.html is a folder" 1 "is a directory"      5 20000 "mkdir -p dirpage/index.html; $T web tiny.txt -o dirpage" "[ -d dirpage/index.html ]"
+  row "web into a read-only folder"  1 "Permission denied"       5 20000 "setpriv --reuid=65534 --regid=65534 --clear-groups $T web tiny.txt -o rodir" "$(no_temp rodir) && [ ! -e rodir/index.html ]"
+  row "web onto a full disk"         1 "File too large"          10 60000 "mkdir -p fullweb; echo old > fullweb/index.html; trap '' XFSZ; ulimit -f 8; $T web tiny.txt -o fullweb" "[ \"\$(cat fullweb/index.html)\" = old ] && $(no_temp fullweb)"
+  row "web over its song"            1 "input of this command"   5 20000 "mkdir -p site; cp song.sgim site/index.html; $T web site/index.html -o site" "cmp -s site/index.html song.sgim"
+  row "web over an included file"    1 "input of this command"   5 20000 "mkdir -p site2; cp tiny.txt site2/index.html; echo 'include \"index.html\"' > site2/main.txt; $T web site2/main.txt -o site2" "cmp -s site2/index.html tiny.txt"
+  row "web --title with markup"      0 ""                        10 60000 "$T web tiny.txt -o titled --title '</script><script>alert(1)</script>'" "[ -s titled/index.html ] && ! grep -q '<script>alert' titled/index.html"
+  row "web -o a name with escapes"   1 "\\x1b]0;pwned"           5 20000 "touch \$'w\\x1b]0;pwned\\x07'; $T web tiny.txt -o \$'w\\x1b]0;pwned\\x07'" "$no_escape"
+else
+  row "web without the page engine"  1 "built without emscripten" 5 20000 "$T web tiny.txt -o noweb" "[ ! -e noweb ]"
+fi
 
 # Songs that ask for more than anyone asked for.
 row "info the hours-long image"      0 "has not ended"           10 65536 "$T info long.sgim"

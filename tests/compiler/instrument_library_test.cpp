@@ -89,20 +89,23 @@ TEST(InstrumentLibrary, SettingsThatSilenceOrStickAreNamedWithTheirFix) {
     struct Trap {
         std::string body;
         const char* warning;
+        bool silent;  // the only instrument is silent, so the song is said to be
     };
     const Trap traps[] = {
-        {safe + "glide 0", "glide is 0, so the pitch never moves and every note plays at A-4; write 'glide 0.49'"},
-        {safe + "env0.decay byte 0\nenv0.sustain 0", "env0.decay and env0.sustain are 0, so a note is only a click"},
-        {safe + "filter0.resonance 0", "filter0.resonance is 0, so the filter runs away and clips at full scale"},
-        {safe + "send.main 0", "send.main and every effect send are 0, so it is silent"},
-        {safe + "filter0.low-pass 0", "no filter output is weighted"},
-        {"\nosc0.gain 0.5\nglide 0", "glide is 0"},
+        {safe + "glide 0", "glide is 0, so the pitch never moves and every note plays at A-4; write 'glide 0.49'", false},
+        {safe + "env0.decay byte 0\nenv0.sustain 0", "env0.decay and env0.sustain are 0, so a note is only a click", false},
+        {safe + "filter0.resonance 0", "filter0.resonance is 0, so the filter runs away and clips at full scale", false},
+        {safe + "send.main 0", "send.main and every effect send are 0, so it is silent", true},
+        {safe + "filter0.low-pass 0", "no filter output is weighted", true},
+        {"\nosc0.gain 0.5\nglide 0", "glide is 0", false},
     };
     for (const Trap& t : traps) {
         CompileResult r = compileText(oneNote(t.body));
         EXPECT_NE(r.messages().find(std::string("main.txt:2:1: warning: instrument 'x': ") + ""), std::string::npos)
             << r.messages();
         EXPECT_NE(r.messages().find(t.warning), std::string::npos) << t.body << "\n" << r.messages();
+        EXPECT_EQ(r.messages().find("every instrument the song plays is silent") != std::string::npos, t.silent)
+            << t.body << "\n" << r.messages();
     }
 }
 

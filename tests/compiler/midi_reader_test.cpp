@@ -5,8 +5,9 @@
 #include <string>
 
 #include "compiler/midi_import.h"
-#include "compiler/song_content.h"
 #include "sequencer/song_figures.h"
+#include "sequencer/song_schedule.h"
+#include "song/song_image.h"
 #include "compile_helpers.h"
 
 namespace {
@@ -27,6 +28,12 @@ bool read(const std::string& bytes, MidiFile& midi, std::string& error) {
 
 const std::string kEnd("\x00\xFF\x2F\x00", 4);
 
+// Notes played with the built-in song's instruments, as the live instrument plays them.
+ImportTarget builtInSong() {
+    static const SongView song = embeddedSong();
+    return {&song};
+}
+
 }  // namespace
 
 TEST(MidiReader, ReadsRunningStatusTempoMeterAndPrograms) {
@@ -43,7 +50,9 @@ TEST(MidiReader, ReadsRunningStatusTempoMeterAndPrograms) {
     EXPECT_EQ(midi.tempo, 666667u);
     EXPECT_EQ(midi.meterBeats, 3);
     EXPECT_EQ(midi.meterNote, 4);
-    EXPECT_EQ(midi.program[2], 33);
+    ASSERT_EQ(midi.programChanges.size(), 1u);
+    EXPECT_EQ(midi.programChanges[0].channel, 2);
+    EXPECT_EQ(midi.programChanges[0].program, 33);
     ASSERT_EQ(midi.notes.size(), 2u);
     EXPECT_EQ(midi.notes[0].key, 60);
     EXPECT_EQ(midi.notes[0].end, 192);
@@ -51,12 +60,19 @@ TEST(MidiReader, ReadsRunningStatusTempoMeterAndPrograms) {
     EXPECT_EQ(midi.notes[1].velocity, 100);
     EXPECT_EQ(midi.notes[1].end, 96);
 
+    // Program 33 is past the song's instruments: channel 3 keeps instrument 2.
     ImportReport report;
-    const std::string text = importMidi(midi, "test.mid", report);
+    const std::string text = importMidi(midi, "test.mid", builtInSong(), report);
     EXPECT_NE(text.find("tempo 96.01\nmeter 3/4\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("instrument bass like library:bass"), std::string::npos) << text;
-    EXPECT_NE(text.find("  load bass C-4 80 ~8\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  load bass E-4 100 ~4\n  off\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("instrument inst2 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("  load inst2 C-4 80 ~8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  load inst2 E-4 100 ~4\n  off\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 program change(s) past instrument 14 are left out"), std::string::npos) << text;
+
+    // Without a song, General MIDI program 33 is a bass.
+    const std::string library = importMidi(midi, "test.mid", {}, report);
+    EXPECT_NE(library.find("instrument bass like library:bass"), std::string::npos) << library;
+    EXPECT_NE(library.find("  load bass C-4 80 ~8\n"), std::string::npos) << library;
 }
 
 TEST(MidiReader, RefusesBrokenFilesWithTheFault) {
@@ -103,7 +119,7 @@ TEST(MidiReader, TempoAndMeterOutsideTheLanguageStillImportToASongThatCompiles) 
         std::string error;
         ASSERT_TRUE(read(header(0, 1, 96) + chunk("MTrk", c.conductor + note + kEnd), midi, error)) << error;
         ImportReport report;
-        const std::string text = importMidi(midi, "test.mid", report);
+        const std::string text = importMidi(midi, "test.mid", builtInSong(), report);
         const CompileResult result = compileText(text);
         EXPECT_TRUE(result.ok) << text << result.messages();
         if (c.warning) {
@@ -125,21 +141,21 @@ TEST(MidiReader, ATempoChangeStartsPatternsWithTheirOwnStepAndEveryLaneKeepsTime
     std::string error;
     ASSERT_TRUE(read(header(1, 2, 96) + chunk("MTrk", conductor) + chunk("MTrk", notes), midi, error)) << error;
     ImportReport report;
-    const std::string text = importMidi(midi, "change.mid", report);
+    const std::string text = importMidi(midi, "change.mid", builtInSong(), report);
     EXPECT_NE(text.find("# From bar 2:1 the tempo of 60.00 is played at 60.01: patterns ending in -2 step 8."),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("pattern ch0-lane1-2  # MIDI channel 2\n  step 8\n  load pluck ~16\n  off\nend"), std::string::npos)
+    EXPECT_NE(text.find("pattern ch0-lane0-2  # MIDI channel 2\n  step 8\n  load inst1 ~16\n  off\nend"), std::string::npos)
         << text;
     EXPECT_NE(text.find("1 meter change(s) after the start are not kept (the first, to 3/4, at bar 2:1)"),
               std::string::npos)
         << text;
     const CompileResult result = compileText(text);
     ASSERT_TRUE(result.ok) << text << result.messages();
-    // A bar of 16 four-tick steps, a bar of 16 eight-tick steps, and the closing step: on both lanes.
+    // A bar of 16 four-tick steps, a bar of 16 eight-tick steps, and the closing step: on both
+    // lanes that play in the second bar (channel 2's carrier on lane 0, channel 1's E-4 on lane 3).
     const SongFigures figures = songFigures(result.tables.view());
-    EXPECT_EQ(figures.tracks[0].endSample, (64u + 128u + 8u) * kNoteTick);
-    EXPECT_EQ(figures.tracks[1].endSample, (64u + 128u + 8u) * kNoteTick);
+    for (int lane : {0, 3}) EXPECT_EQ(figures.tracks[lane].endSample, (64u + 128u + 8u) * kNoteTick) << lane;
 }
 
 TEST(MidiReader, EveryVelocityFromOneTo127IsPlayedAsTheFileGivesIt) {
@@ -155,13 +171,13 @@ TEST(MidiReader, EveryVelocityFromOneTo127IsPlayedAsTheFileGivesIt) {
     std::string error;
     ASSERT_TRUE(read(header(0, 1, 96) + chunk("MTrk", notes + kEnd), midi, error)) << error;
     ImportReport report;
-    const std::string text = importMidi(midi, "velocities.mid", report);
+    const std::string text = importMidi(midi, "velocities.mid", {}, report);
     const CompileResult result = compileText(text);
     ASSERT_TRUE(result.ok) << text << result.messages();
+    // The notes take turns on the lanes: their velocities are read in the order they play.
     std::vector<int> played;
-    for (const auto& track : playedEvents(decodeSong(result.tables.view())))
-        for (const ContentEvent& e : track)
-            if (e.command == 0) played.push_back(static_cast<int>(e.velocity));
+    for (const LaneEvent& e : recordSchedule(result.tables.view()).events)
+        if (e.kind == LaneEventKind::noteOn) played.push_back(e.second);
     EXPECT_EQ(played, std::vector<int>(std::begin(velocities), std::end(velocities))) << text;
 }
 
@@ -176,10 +192,38 @@ TEST(MidiImport, TheDrumChannelTakesTheLibrarysDrums) {
     int64_t at = 0;
     for (const auto& k : kit) midi.notes.push_back({at, at + 1, 9, k.key, 100}), at += 2;
     ImportReport report;
-    const std::string source = importMidi(midi, "kit.mid", report);
+    const std::string source = importMidi(midi, "kit.mid", {}, report);
     for (const auto& k : kit)
         EXPECT_NE(source.find(std::string("instrument ") + k.drum + " like library:" + k.drum), std::string::npos)
             << k.key << "\n" << source;
     const CompileResult r = compileText(source);
     EXPECT_TRUE(r.ok) << r.messages() << source;
+
+    // With a song, channel 10 plays its instrument 9, as the live instrument does.
+    const std::string song = importMidi(midi, "kit.mid", builtInSong(), report);
+    EXPECT_NE(song.find("instrument inst9 9"), std::string::npos) << song;
+    EXPECT_EQ(song.find("like library:"), std::string::npos) << song;
+}
+
+TEST(MidiReader, NotesTakeTheLanesOfTheVoiceMapAndTheOldestGivesWay) {
+    // Channel 2 (a carrier instrument in the built-in song) plays C-4 for a step; channel 5
+    // strikes 22 keys a step apart and holds them all to step 30: the 22nd takes the first's lane.
+    std::string notes = std::string("\x00\x91\x3C\x40", 4) + std::string("\x18\x81\x3C\x00", 4);
+    for (int k = 0; k < 22; ++k) notes += std::string(k ? "\x18\x94" : "\x00\x94", 2) + static_cast<char>(40 + k) + "\x50";
+    notes += std::string("\x81\x40\x84\x28\x00", 5);  // 8 steps later, at step 30, key 40 lets go
+    for (int k = 1; k < 22; ++k) notes += std::string("\x00\x84", 2) + static_cast<char>(40 + k) + '\0';
+    MidiFile midi;
+    std::string error;
+    ASSERT_TRUE(read(header(0, 1, 96) + chunk("MTrk", notes + kEnd), midi, error)) << error;
+    ImportReport report;
+    const std::string text = importMidi(midi, "voices.mid", builtInSong(), report);
+    EXPECT_NE(text.find("pattern ch0-lane0  # MIDI channel 2\n  load inst1 C-4 64\n  off\nend"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("pattern ch0-lane2  # MIDI channel 5\n  off ~1\n  load inst4 E-2 80 ~21\n  C#4 80 ~8\n  off\nend"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("track 5 3"), std::string::npos) << text;
+    EXPECT_EQ(report.droppedNotes, 0);
+    EXPECT_NE(text.find("# 1 note(s) cut short"), std::string::npos) << text;
+    ASSERT_TRUE(compileText(text).ok) << text;
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sequencer/song_figures.h"
 #include "song/song_builder.h"
@@ -219,7 +221,9 @@ TEST(CompileChecks, InstrumentsAreMeasuredByRenderingThem) {
             EXPECT_EQ(run.err, "") << c.body;
             continue;
         }
-        EXPECT_EQ(lineCount(run.err), 1u) << c.body << "\n" << run.err;
+        // A silent instrument, the only one played, also makes the song silent: one more line says so.
+        const bool silent = std::string(c.measured) == "measured silent";
+        EXPECT_EQ(lineCount(run.err), silent ? 2u : 1u) << c.body << "\n" << run.err;
         EXPECT_NE(run.err.find("check.txt:1:1: warning: instrument 'x': " + std::string(c.measured)), std::string::npos)
             << c.body << "\n" << run.err;
         EXPECT_NE(run.err.find(c.fix), std::string::npos) << c.body << "\n" << run.err;
@@ -276,5 +280,84 @@ TEST(CompileChecks, SilenceAndFullScaleNoiseAreCaughtBeforeAnythingPlays) {
             EXPECT_EQ(audition.status, c.status);
             EXPECT_NE(audition.err.find(c.message), std::string::npos) << audition.err;
         }
+    }
+}
+
+// A song in which every instrument played is silent is told so once, at its
+// first track, with each instrument's fix; one instrument that sounds (or a
+// vocoder tone lane whose bus is heard) is enough to say nothing of the song.
+TEST(CompileChecks, ASongWhoseInstrumentsAreAllSilentIsToldSoOnce) {
+    const char* const mute = "osc0.gain 0.5\n  send.main 0";
+    const char* const sourceless = "pan 0.5";
+    const char* const sounding = "osc0.gain 0.5";
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> played;  // an instrument's body and its lane
+        const char* summary;                                      // empty: the song is not said to be silent
+    };
+    const Case cases[] = {
+        {{{mute, "1 0"}, {sourceless, "1 1"}, {mute, "2 0"}},
+         "('i0' and 'i2': write 'send.main 1'; 'i1': write 'osc0.gain 0.5')"},
+        {{{"osc0.gain 0.5\n  filter0.low-pass 0", "1 0"}},
+         "('i0': write 'filter0.low-pass 0.99' and 'filter0.resonance -0.5')"},
+        {{{mute, "1 0"}, {sounding, "1 1"}}, ""},
+        {{{mute, "1 0"}, {"osc0.gain 0.5\n  filter0.low-pass 0", "0 0"}}, ""},
+        {{{mute, "1 0"}, {mute, "0 0"}}, "'i1': write 'send.main 1', and keep the lane's own voice out"},
+    };
+    const std::string source = tempFile("all-silent.txt"), image = tempFile("all-silent.sgim");
+    for (const Case& c : cases) {
+        std::ostringstream song, tracks;
+        for (size_t i = 0; i < c.played.size(); ++i) {
+            song << "instrument i" << i << "\n  " << c.played[i].first << "\nend\n"
+                 << "pattern p" << i << "\n  load i" << i << " C-3 ~8\nend\n";
+            tracks << "track " << c.played[i].second << " p" << i << "\n";
+        }
+        const int firstTrack = static_cast<int>(lineCount(song.str())) + 1;
+        std::ofstream(source) << song.str() << tracks.str() << "master\n  at 0 level 2\nend\n";
+        const Outcome run = songtool("compile " + source + " -o " + image);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string said = "all-silent.txt:" + std::to_string(firstTrack) +
+                                 ":1: warning: every instrument the song plays is silent, so the whole song is silent (";
+        const size_t at = run.err.find(said);
+        if (*c.summary == '\0') {
+            EXPECT_EQ(run.err.find("whole song"), std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.summary, at), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("whole song", at + said.size()), std::string::npos) << run.err;
+    }
+}
+
+// `allow clipping` is not kept in an image: decompile measures the
+// instruments as compile does and writes it where it is needed, so the
+// source compiles back to the same image. play and audition still refuse
+// the image itself, and say how to hear it anyway.
+TEST(CompileChecks, ASongThatAllowsClippingRoundTripsThroughItsSource) {
+    const std::string source = tempFile("clip.txt"), image = tempFile("clip.sgim"), again = tempFile("again.txt"),
+                      second = tempFile("again.sgim");
+    std::ofstream(source) << "instrument noise\n  like library:lead\n  filter0.cutoff 1000\n  allow clipping\nend\n"
+                             "instrument calm like library:pad\nend\n"
+                             "pattern p\n  load noise C-3 ~16\nend\npattern q\n  load calm E-3 ~16\nend\n"
+                             "track 1 0 p\ntrack 2 0 q\nmaster\n  at 0 level 2\nend\n";
+    ASSERT_EQ(songtool("compile " + source + " -o " + image).status, 0);
+    const Outcome decompiled = songtool("decompile " + image);
+    ASSERT_EQ(decompiled.status, 0) << decompiled.err;
+    std::ofstream(again) << decompiled.out;
+    const size_t allowed = decompiled.out.find("  allow clipping\nend\n");
+    ASSERT_NE(allowed, std::string::npos) << decompiled.out;
+    EXPECT_EQ(decompiled.out.find("allow clipping", allowed + 3), std::string::npos) << decompiled.out;
+    EXPECT_LT(decompiled.out.rfind("instrument inst0 0", allowed), decompiled.out.size()) << decompiled.out;
+    EXPECT_EQ(decompiled.out.rfind("instrument inst1 1", allowed), std::string::npos) << decompiled.out;
+    const Outcome compiled = songtool("compile " + again + " -o " + second);
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_EQ(slurp(second), slurp(image));
+    for (const std::string& command : {"play " + image, "audition inst0 -o " + tempFile("clip.wav") + " --song " + image}) {
+        const Outcome refused = songtool(command);
+        EXPECT_EQ(refused.status, 2) << command;
+        EXPECT_NE(refused.err.find("it would play noise at full scale"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("To hear it anyway, write that source, which allows the clipping: songtool "
+                                   "decompile " + image + " > song.txt"),
+                  std::string::npos)
+            << refused.err;
     }
 }

@@ -23,7 +23,8 @@
 
 namespace {
 
-using Note = std::tuple<uint64_t, uint32_t, int32_t>;  // sample, key, velocity
+// sample, key, velocity, and the instrument the lane has loaded (-1: none)
+using Note = std::tuple<uint64_t, uint32_t, int32_t, int>;
 
 std::string scratch(const std::string& name) {
     return testing::TempDir() + "midi_export_" + std::to_string(getpid()) + "_" + name;
@@ -42,21 +43,41 @@ int songtool(const std::string& args) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// The note-ons a song plays that MIDI can hold, velocities above 127 at 127.
+// The note-ons a song plays that MIDI can hold, velocities above 127 at 127,
+// each with the preset its lane plays it with (an index past the last loads
+// preset 0, as in the synthesizer).
 std::vector<Note> playedNotes(const SongView& song) {
     std::vector<Note> notes;
-    for (const LaneEvent& e : recordSchedule(song).events)
+    int loaded[kNoteTrackCount];
+    std::fill(loaded, loaded + kNoteTrackCount, -1);
+    for (const LaneEvent& e : recordSchedule(song).events) {
+        const uint32_t lane = e.channel * kLanesPerChannel + e.lane;
+        if (e.kind == LaneEventKind::loadPreset) loaded[lane] = e.first < kPresetCount ? static_cast<int>(e.first) : 0;
         if (e.kind == LaneEventKind::noteOn && e.first <= 127 && e.second > 0)
-            notes.emplace_back(e.sample, e.first, std::min(e.second, 127));
+            notes.emplace_back(e.sample, e.first, std::min(e.second, 127), loaded[lane]);
+    }
     std::sort(notes.begin(), notes.end());
     return notes;
 }
 
+// The notes without their instruments, or without those that have none.
+std::vector<Note> withoutInstruments(std::vector<Note> notes) {
+    for (Note& n : notes) std::get<3>(n) = -1;
+    return notes;
+}
+std::vector<Note> withInstruments(std::vector<Note> notes) {
+    std::erase_if(notes, [](const Note& n) { return std::get<3>(n) < 0; });
+    return notes;
+}
+
 // Exports `image` (a file, or empty for the built-in song), imports the MIDI
-// file and compiles it; the notes the result plays.
-std::vector<Note> roundTrip(const std::string& image, std::string& log) {
-    const std::string midi = scratch("song.mid"), source = scratch("song.txt");
-    if (songtool("export " + image + " -o " + midi) != 0 || songtool("import " + midi + " -o " + source) != 0) {
+// file, with the song's instruments when `withSong` (else the library's), and
+// compiles it; the notes the result plays.
+std::vector<Note> roundTrip(const std::string& image, bool withSong, std::string& log) {
+    const std::string midi = scratch("song.mid"), source = scratch("song.txt"), song = scratch("song.sgim");
+    const std::string import = "import " + midi + " -o " + source + (withSong ? " --song " + song : "");
+    if (songtool("export " + image + " -o " + midi) != 0 || songtool("export " + image + " -o " + song) != 0 ||
+        songtool(import) != 0) {
         log = slurp(scratch("out.txt"));
         return {};
     }
@@ -68,16 +89,21 @@ std::vector<Note> roundTrip(const std::string& image, std::string& log) {
         log += slurp(source);
         return {};
     }
-    return playedNotes(tables.view());
+    const std::vector<Note> notes = playedNotes(tables.view());
+    return withSong ? notes : withoutInstruments(notes);
 }
 
 }  // namespace
 
 TEST(MidiExport, TheBuiltInSongComesBackNoteForNote) {
+    // With the song's instruments every note comes back with its own; with
+    // the library's, every note still keeps its key, velocity and time.
     std::string log;
     const std::vector<Note> expected = playedNotes(embeddedSong());
     ASSERT_GT(expected.size(), 1000u);
-    EXPECT_EQ(roundTrip("", log), expected) << log;
+    ASSERT_EQ(withInstruments(expected), expected);
+    EXPECT_EQ(roundTrip("", true, log), expected) << log;
+    EXPECT_EQ(roundTrip("", false, log), withoutInstruments(expected)) << log;
 
     // mftext reads as many note-ons as the song plays.
     const int raw = std::system(("mftext " + scratch("song.mid") + " >" + scratch("mftext.txt") + " 2>&1").c_str());
@@ -100,7 +126,7 @@ TEST(MidiExport, TheBuiltInSongComesBackNoteForNote) {
 TEST(MidiExport, RandomImagesComeBackNoteForNote) {
     std::mt19937 rng(2712);
     int compared = 0;
-    size_t notes = 0;
+    size_t notes = 0, instrumentless = 0;
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE("image " + std::to_string(i));
         const SongTables song = randomSong(rng);
@@ -108,19 +134,30 @@ TEST(MidiExport, RandomImagesComeBackNoteForNote) {
         const std::string image = scratch("random.sgim");
         std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                      static_cast<std::streamsize>(bytes.size()));
-        std::string log;
-        const std::vector<Note> back = roundTrip(image, log);
-        if (log.find("dropped") != std::string::npos) {
-            // More voices at once than the import's lanes: it says so, and keeps the rest.
-            EXPECT_LT(back.size(), playedNotes(song.view()).size()) << log;
-            continue;
+        const std::vector<Note> played = playedNotes(song.view());
+        for (bool withSong : {true, false}) {
+            SCOPED_TRACE(withSong ? "with the song's instruments" : "with the library's");
+            std::string log;
+            const std::vector<Note> back = roundTrip(image, withSong, log);
+            // Notes of a lane that has loaded no instrument come back only without the song, which says so.
+            const std::vector<Note> expected = withSong ? withInstruments(played) : withoutInstruments(played);
+            if (withSong && expected.size() < played.size()) {
+                EXPECT_NE(log.find("channel 16 dropped"), std::string::npos) << log;
+            }
+            instrumentless += played.size() - withInstruments(played).size();
+            if (log.find("dropped: another note took their lane") != std::string::npos) {
+                // More notes start at once than the lanes hold: it says so, and keeps the rest.
+                EXPECT_LT(back.size(), expected.size()) << log;
+                continue;
+            }
+            EXPECT_EQ(back, expected) << log;
+            ++compared;
+            notes += back.size();
         }
-        EXPECT_EQ(back, playedNotes(song.view())) << log;
-        ++compared;
-        notes += back.size();
     }
-    EXPECT_GT(compared, 6);
-    EXPECT_GT(notes, 100u);
+    EXPECT_GT(compared, 12);
+    EXPECT_GT(notes, 200u);
+    EXPECT_GT(instrumentless, 0u);
 }
 
 TEST(MidiExport, RefusesAnUnknownFormatAndKeepsTheImageForm) {

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "files/output_file.h"
 #include "compiler/decompiler.h"
+#include "instrument_probe.h"
 #include "options.h"
 #include "song_file.h"
 
@@ -12,7 +13,9 @@ namespace {
 const char kUsage[] =
     "usage: songtool decompile [SONG.sgim]\n"
     "  Prints the source of a song image (default: the built-in song) on\n"
-    "  standard output; compiling it gives back a song that plays exactly the same.\n";
+    "  standard output; compiling it gives back a song that plays exactly the same.\n"
+    "  An instrument that clips far over full scale is written with 'allow clipping',\n"
+    "  which an image does not keep, so that the source compiles.\n";
 
 }  // namespace
 
@@ -23,6 +26,7 @@ int runDecompile(int argc, char** argv) {
     if (status >= 0) return status;
     LoadedSong song;
     if (!loadSong("decompile", path, song)) return 2;
-    std::string text = decompileSong(song.view);
+    const InstrumentProbe probe = probeInstruments;
+    const std::string text = decompileSong(song.view, &probe);
     return writeStandardOutput("songtool decompile", text.data(), text.size()) ? 0 : 1;
 }

@@ -22,11 +22,12 @@ const char kUsage[] =
     "in the format the extension names:\n"
     "  .sgim          the song image, byte for byte as the player embeds it\n"
     "  .mid, .midi    a Standard MIDI File, type 1: a track for each lane that\n"
-    "                 plays, named after its instruments, on the MIDI channel of\n"
-    "                 its synthesizer channel (1 to 6) with the program that\n"
-    "                 imports as the same library sound; the tempo and meter of\n"
-    "                 the source; a MIDI tick is one note tick (1,378 samples), so\n"
-    "                 every note keeps its time exactly\n"
+    "                 plays, named after its instruments; each note on the MIDI\n"
+    "                 channel of its instrument (instrument n on channel n + 1,\n"
+    "                 after a program change n), as the LV2 instrument and\n"
+    "                 songtool import --song SONG play them (docs/plugin.md); the\n"
+    "                 tempo and meter of the source; a MIDI tick is one note tick\n"
+    "                 (1,378 samples), so every note keeps its time exactly\n"
     "An existing file is replaced only once the new one is complete.\n"
     "\n"
     "  -o FILE   where to write\n"
@@ -50,10 +51,9 @@ std::vector<std::string> laneNames(const PlayableSong& song) {
     return names;
 }
 
-bool writeFile(const char* path, const char* input, const uint8_t* bytes, size_t size) {
+// `inputs`: every file the song was read from (a source and its includes), none of which it may replace.
+bool writeFile(const char* path, const std::vector<std::string>& inputs, const uint8_t* bytes, size_t size) {
     OutputFile out("songtool export");
-    std::vector<std::string> inputs;
-    if (input != nullptr) inputs.push_back(input);
     return out.open(path, inputs) && out.write(bytes, size) && out.commit();
 }
 
@@ -79,7 +79,7 @@ int runExport(int argc, char** argv) {
     if (!midi) {
         const uint8_t* bytes = song->image.empty() ? embeddedSongBytes() : song->image.data();
         const size_t size = song->image.empty() ? embeddedSongSize() : song->image.size();
-        if (!writeFile(output, songPath, bytes, size)) return 1;
+        if (!writeFile(output, song->inputs, bytes, size)) return 1;
         std::fprintf(stderr, "songtool export: wrote %s (%zu bytes)\n", output, size);
         return 0;
     }
@@ -89,7 +89,12 @@ int runExport(int argc, char** argv) {
                      file.unplayable);
     if (file.loudened > 0)
         std::fprintf(stderr, "songtool export: warning: %u note(s) above velocity 127 written at 127\n", file.loudened);
-    if (!writeFile(output, songPath, file.bytes.data(), file.bytes.size())) return 1;
+    if (file.withoutInstrument > 0)
+        std::fprintf(stderr,
+                     "songtool export: warning: %u note(s) of lanes that had loaded no instrument are on channel 16 "
+                     "without a program change: songtool import --song leaves them out\n",
+                     file.withoutInstrument);
+    if (!writeFile(output, song->inputs, file.bytes.data(), file.bytes.size())) return 1;
     std::fprintf(stderr, "songtool export: wrote %s: %u notes (%zu bytes)\n", output, file.notes, file.bytes.size());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "playable_song.h"
 #include "sequencer/song_figures.h"
+#include "song/shown_text.h"
 #include "song/song_image.h"
 #include "web_page.h"
 
@@ -78,19 +79,22 @@ int runWeb(int argc, char** argv) {
     if (title != nullptr) facts.title = title;
 
     std::error_code error;
+    if (std::filesystem::exists(dir, error) && !std::filesystem::is_directory(dir, error)) {
+        std::fprintf(stderr, "songtool web: cannot write into %s: it is not a folder (-o names the folder that "
+                             "receives index.html)\n", terminalText(dir).c_str());
+        return 1;
+    }
     std::filesystem::create_directories(dir, error);
     if (error) {
-        std::fprintf(stderr, "songtool web: cannot make %s: %s\n", dir, error.message().c_str());
+        std::fprintf(stderr, "songtool web: cannot make %s: %s\n", terminalText(dir).c_str(), error.message().c_str());
         return 1;
     }
     const std::string path = (std::filesystem::path(dir) / "index.html").string();
     // The image as the view holds it: the built-in song keeps no copy of its own.
     const std::string page = webPage(writeSongImage(song->view), facts);
-    std::vector<std::string> inputs;
-    if (songPath != nullptr) inputs.push_back(songPath);
     OutputFile out("songtool web");
-    if (!out.open(path, inputs) || !out.write(page) || !out.commit()) return 1;
-    std::fprintf(stderr, "songtool web: wrote %s (%zu KiB, %.2f s of song)\n", path.c_str(), (page.size() + 1023) / 1024,
-                 figures.seconds);
+    if (!out.open(path, song->inputs) || !out.write(page) || !out.commit()) return 1;
+    std::fprintf(stderr, "songtool web: wrote %s (%zu KiB, %.2f s of song)\n", terminalText(path).c_str(),
+                 (page.size() + 1023) / 1024, figures.seconds);
     return 0;
 }

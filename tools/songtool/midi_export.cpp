@@ -4,12 +4,15 @@
 #include <cmath>
 #include <map>
 
-#include "compiler/midi_import.h"
 #include "sequencer/song_schedule.h"
+#include "song/voice_map.h"
 
 namespace {
 
 constexpr uint32_t kHighestMidiValue = 127;
+// Notes of a lane that has loaded no instrument: the channel the voice map
+// plays only after a program change.
+constexpr int kChannelWithoutInstrument = kMidiChannels - 1;
 
 struct TimedEvent {
     int64_t tick;
@@ -63,9 +66,39 @@ uint32_t ticksPerQuarter(const MusicalTime& time) {
     return static_cast<uint32_t>(std::max<int64_t>(1, 4 * std::llround(step)));
 }
 
-}  // namespace
+struct ExportedNote {
+    int lane;
+    int64_t start, end;  // in note ticks
+    uint8_t key, velocity;
+    int instrument;  // kNoInstrument: the lane had loaded none
+};
 
-int midiChannelOfLane(int lane) { return lane / static_cast<int>(kLanesPerChannel); }
+// Each lane's MIDI events: every note on the channel of its instrument, after
+// a program change naming the instrument at the start of each track that
+// plays on that channel, so a track plays the same instruments wherever it is
+// moved. Notes of a lane that had loaded no instrument go on channel 16,
+// which has no program change: the voice map plays no instrument there.
+std::map<int, std::vector<TimedEvent>> placeOnChannels(const std::vector<ExportedNote>& notes, MidiExport& result) {
+    std::map<int, std::vector<TimedEvent>> lanes;
+    std::map<int, uint32_t> named;  // the channels whose program each lane's track has named
+    for (const ExportedNote& n : notes) {
+        std::vector<TimedEvent>& events = lanes[n.lane];
+        int channel = kChannelWithoutInstrument;
+        if (n.instrument == kNoInstrument) {
+            ++result.withoutInstrument;
+        } else {
+            channel = channelForInstrument(n.instrument);
+            if (!(named[n.lane] >> channel & 1))
+                events.insert(events.begin(), {0, {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(n.instrument)}});
+            named[n.lane] |= 1u << channel;
+        }
+        events.push_back({n.start, {static_cast<uint8_t>(0x90 | channel), n.key, n.velocity}});
+        events.push_back({n.end, {static_cast<uint8_t>(0x80 | channel), n.key, 0}});
+    }
+    return lanes;
+}
+
+}  // namespace
 
 MidiExport exportMidi(const SongView& song, const MusicalTime& time, const std::string& title,
                       const std::vector<std::string>& laneNames) {
@@ -73,22 +106,25 @@ MidiExport exportMidi(const SongView& song, const MusicalTime& time, const std::
     const SongSchedule schedule = recordSchedule(song);
     const int64_t endTick = static_cast<int64_t>(schedule.endSample / kNoteTick);
 
-    // Each lane's notes: from its note-on to the next note-on or note-off of the lane.
-    std::map<int, std::vector<TimedEvent>> lanes;
-    struct Sounding {
-        bool on = false;
-        uint8_t key = 0;
-    };
-    Sounding sounding[kNoteTrackCount];
+    // Each lane's notes: from its note-on to the next note-on or note-off of
+    // the lane, with the instrument the lane has loaded.
+    std::vector<ExportedNote> notes;
+    int open[kNoteTrackCount];
+    int loaded[kNoteTrackCount];
+    std::fill(open, open + kNoteTrackCount, -1);
+    std::fill(loaded, loaded + kNoteTrackCount, kNoInstrument);
     auto release = [&](int lane, int64_t tick) {
-        if (!sounding[lane].on) return;
-        const uint8_t status = static_cast<uint8_t>(0x80 | midiChannelOfLane(lane));
-        lanes[lane].push_back({tick, {status, sounding[lane].key, 0}});
-        sounding[lane].on = false;
+        if (open[lane] >= 0) notes[open[lane]].end = tick;
+        open[lane] = -1;
     };
     for (const LaneEvent& e : schedule.events) {
-        if (e.kind != LaneEventKind::noteOn && e.kind != LaneEventKind::noteOff) continue;
         const int lane = static_cast<int>(e.channel * kLanesPerChannel + e.lane);
+        if (e.kind == LaneEventKind::loadPreset) {
+            // As the synthesizer loads it: an index past the last preset loads preset 0.
+            loaded[lane] = e.first < kPresetCount ? static_cast<int>(e.first) : 0;
+            continue;
+        }
+        if (e.kind != LaneEventKind::noteOn && e.kind != LaneEventKind::noteOff) continue;
         const int64_t tick = static_cast<int64_t>(e.sample / kNoteTick);
         release(lane, tick);
         if (e.kind == LaneEventKind::noteOff) continue;
@@ -98,14 +134,14 @@ MidiExport exportMidi(const SongView& song, const MusicalTime& time, const std::
             continue;
         }
         if (velocity > kHighestMidiValue) ++result.loudened;
-        const uint8_t status = static_cast<uint8_t>(0x90 | midiChannelOfLane(lane));
-        lanes[lane].push_back({tick, {status, static_cast<uint8_t>(e.first),
-                                      static_cast<uint8_t>(std::min(velocity, kHighestMidiValue))}});
-        sounding[lane] = {true, static_cast<uint8_t>(e.first)};
-        ++result.notes;
+        open[lane] = static_cast<int>(notes.size());
+        notes.push_back({lane, tick, endTick, static_cast<uint8_t>(e.first),
+                         static_cast<uint8_t>(std::min(velocity, kHighestMidiValue)), loaded[lane]});
     }
     for (int lane = 0; lane < static_cast<int>(kNoteTrackCount); ++lane) release(lane, endTick);
+    result.notes = static_cast<uint32_t>(notes.size());
 
+    const std::map<int, std::vector<TimedEvent>> lanes = placeOnChannels(notes, result);
     const uint32_t division = ticksPerQuarter(time);
     std::vector<uint8_t>& out = result.bytes;
     out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
@@ -122,15 +158,12 @@ MidiExport exportMidi(const SongView& song, const MusicalTime& time, const std::
     std::vector<TimedEvent> first{{0, metaText(0x03, title)}, {0, tempo}, {0, {meter, meter + sizeof meter}}};
     putTrack(out, first, endTick);
 
-    for (auto& [lane, events] : lanes) {
+    for (const auto& [lane, events] : lanes) {
         const std::string& name = lane < static_cast<int>(laneNames.size()) ? laneNames[lane] : "";
-        const uint8_t program = static_cast<uint8_t>(0xC0 | midiChannelOfLane(lane));
-        // Before the notes: the name, then the program the name imports as.
-        events.insert(events.begin(), {{0, metaText(0x03, name.empty() ? "lane " + std::to_string(lane / 4) + "." +
-                                                                                std::to_string(lane % 4)
-                                                                          : name)},
-                                       {0, {program, static_cast<uint8_t>(programOfInstrument(name))}}});
-        putTrack(out, events, endTick);
+        std::vector<TimedEvent> track{
+            {0, metaText(0x03, name.empty() ? "lane " + std::to_string(lane / 4) + "." + std::to_string(lane % 4) : name)}};
+        track.insert(track.end(), events.begin(), events.end());
+        putTrack(out, track, endTick);
     }
     return result;
 }

@@ -115,9 +115,10 @@ void nameImage(PlayableSong& song) {
 }
 
 // An image file may hold an instrument that plays noise at full scale, which
-// a compile would have refused. Before it reaches the speakers, its
-// instruments are measured as compile measures them; false after printing
-// the errors.
+// a compile would have refused unless its source allowed clipping (an image
+// does not keep that). Before it reaches the speakers, its instruments are
+// measured as compile measures them; false after printing the errors and the
+// way to hear it anyway: its source, which says `allow clipping` where it is needed.
 bool safeToPlay(const char* command, const PlayableSong& song) {
     Diagnostics diags;
     SongTables tables;
@@ -125,8 +126,12 @@ bool safeToPlay(const char* command, const PlayableSong& song) {
     if (compileSong(song.source, tables, diags, &probe)) return true;
     for (const Diagnostic& d : diags.list)
         if (d.isError) std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
-    std::fprintf(stderr, "songtool %s: %s is not played: it would play noise at full scale (the source "
-                 "`songtool decompile` gives names the instrument)\n", command, song.name.c_str());
+    const std::string name = terminalText(song.name);
+    std::fprintf(stderr,
+                 "songtool %s: %s is not played: it would play noise at full scale (decompiled.txt is its source, "
+                 "as `songtool decompile` writes it). To hear it anyway, write that source, which allows the "
+                 "clipping: songtool decompile %s > song.txt, and give song.txt to songtool %s in its place\n",
+                 command, name.c_str(), name.c_str(), command);
     return false;
 }
 
