@@ -1,4 +1,4 @@
-#include "compiler/midi_import.h"
+#include "compiler/import/midi_import.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,10 +8,10 @@
 #include <numeric>
 #include <set>
 
+#include "compiler/decompile/decompiler.h"
+#include "compiler/encode/pattern_encoder.h"
 #include "compiler/musical_time.h"
 #include "compiler/note_names.h"
-#include "compiler/decompiler.h"
-#include "compiler/pattern_encoder.h"
 #include "compiler/source_lines.h"
 #include "song/voice_map.h"
 

@@ -1,11 +1,11 @@
-#include "compiler/automation_encoder.h"
+#include "compiler/encode/automation_encoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "compiler/song_compiler.h"
+#include "compiler/encode/song_compiler.h"
 #include "song/bit_writer.h"
 #include "song/format.h"
 
