@@ -22,7 +22,7 @@ CASES = [
     ("src/synth/kernels.h", "// 440 Hz over 1378 samples, in a comment", False),
     ("src/synth/kernels.h", "/* 1102 samples\n   and 1879 rows */ int x;", False),
     ("tests/sequencer/scheduler_test.cpp", "EXPECT_EQ(end, 1378u);", False),
-    ("src/compiler/import/midi_import.cpp", "if (division & 0x8000) smpte();", False),
+    ("src/compiler/import/midi_reader.cpp", "if (division & 0x8000) smpte();", False),
     ("src/compiler/decompile/decompiler.cpp", "int x = 18790;  // not a format number", False),
     ("tools/songtool/output_name.cpp", 'if (extension == "sgim") return image;', False),
 ]
