@@ -47,8 +47,11 @@ endforeach()
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
 if(BENCH_SOURCES AND benchmark_FOUND)
-  add_executable(bench ${BENCH_SOURCES})
+  # A measurement, built when asked for (scripts/bench.sh), not by default.
+  add_executable(bench EXCLUDE_FROM_ALL ${BENCH_SOURCES})
   target_link_libraries(bench embedded_song song_language player_core benchmark::benchmark)
+  # The compile benchmark reads the built-in song's source.
+  target_compile_definitions(bench PRIVATE SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
 
 # Hostile inputs and awkward targets for songtool, one table; its figures
@@ -118,9 +121,14 @@ if(TARGET test_plugin)
   add_test(NAME Plugin.TurtleIsValid COMMAND ${CMAKE_SOURCE_DIR}/tests/plugin/validate_turtle.sh ${LV2_BUNDLE_DIR})
   set_tests_properties(Plugin.TurtleIsValid PROPERTIES SKIP_RETURN_CODE 77)
   # The processor time per second of audio, a measurement rather than a test.
-  add_executable(plugin_cpu ${CMAKE_SOURCE_DIR}/tests/plugin/cpu/plugin_cpu.cpp ${CMAKE_SOURCE_DIR}/tests/plugin/lv2_host.cpp)
+  add_executable(plugin_cpu EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/plugin/cpu/plugin_cpu.cpp ${CMAKE_SOURCE_DIR}/tests/plugin/lv2_host.cpp)
   target_include_directories(plugin_cpu PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin)
   target_link_libraries(plugin_cpu PkgConfig::LILV PkgConfig::LV2)
   target_compile_definitions(plugin_cpu PRIVATE LV2_BUNDLE="${LV2_BUNDLE_DIR}/")
   add_dependencies(plugin_cpu songplayer_lv2)
 endif()
+
+# Right and Left in `songtool play` cut what the device holds (a paced FIFO
+# device, the key through a pseudo-terminal).
+add_test(NAME SongtoolPlay.SeekCutsWhatTheDeviceHolds
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/seek_cut_test.py $<TARGET_FILE:songtool>)

@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${1:-build/determinism/Release}
 debug=build/determinism/Debug
-[ -f "$release/CMakeCache.txt" ] || cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DSONGPLAYER_TESTS=OFF >/dev/null
-[ -f "$debug/CMakeCache.txt" ] || cmake -S . -B "$debug" -DCMAKE_BUILD_TYPE=Debug -DSONGPLAYER_TESTS=OFF -DSONGPLAYER_WEB_PAGE=OFF >/dev/null
+source scripts/compiler-cache.sh
+[ -f "$release/CMakeCache.txt" ] ||
+  cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DSONGPLAYER_TESTS=OFF "${cache_args[@]}" >/dev/null
+[ -f "$debug/CMakeCache.txt" ] ||
+  cmake -S . -B "$debug" -DCMAKE_BUILD_TYPE=Debug -DSONGPLAYER_TESTS=OFF -DSONGPLAYER_WEB_PAGE=OFF "${cache_args[@]}" >/dev/null
 cmake --build "$release" -j2 --target songtool >/dev/null
 cmake --build "$debug" -j2 --target songtool >/dev/null
 out=$(mktemp -d)

@@ -58,13 +58,16 @@ bool VoiceMap::programChange(int channel, int program) {
     return true;
 }
 
-int VoiceMap::pick(bool carrier) const {
+int VoiceMap::pick(int instrument) const {
+    const bool carrier = (carriers_ >> instrument & 1) != 0;
     const Pool pool = poolFor(carrier, carriersForAll_);
     int best = kNoLane;
     bool bestFree = false;
     for (int i = 0; i < pool.count; ++i) {
         const Lane& l = lanes_[pool.lanes[i]];
         const bool free = l.key < 0;
+        // A carrier keeps to the free carrier lane that has it loaded: each is a bus's tone.
+        if (carrier && free && l.loaded == instrument && pool.lanes[i] <= kCarrierLaneB) return pool.lanes[i];
         // A free lane beats a held one; among equals, the earlier `since`.
         if (best == kNoLane || (free && !bestFree) || (free == bestFree && l.since < lanes_[best].since)) {
             best = pool.lanes[i];
@@ -79,7 +82,7 @@ VoiceStart VoiceMap::noteOn(int channel, int key) {
     start.instrument = program_[channel];
     if (start.instrument == kNoInstrument) return start;
     ++clock_;
-    start.lane = pick((carriers_ >> start.instrument & 1) != 0);
+    start.lane = pick(start.instrument);
     Lane& l = lanes_[start.lane];
     if (l.key >= 0) {
         start.cutOff = true;

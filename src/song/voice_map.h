@@ -18,7 +18,9 @@
 //   instrument plays only on them, unless the carriers are given to all; then
 //   every instrument shares lanes 2 to 22, then 0 and 1.
 // - A note takes the free lane of its pool that has been free longest (a lane
-//   never used counts as free the longest; ties go to the lower lane). When
+//   never used counts as free the longest; ties go to the lower lane); a
+//   carrier instrument's note takes the free carrier lane that has it loaded
+//   first, so that each carrier stays with the bus it was heard through. When
 //   every lane of the pool holds a note, the oldest note is cut off and its
 //   lane plays the new one. A key played again while it is held takes a lane
 //   of its own (two tracks of a sequencer on one channel, a unison); a
@@ -79,7 +81,7 @@ private:
         int8_t loaded = kNoInstrument;
         uint64_t since = 0;  // when the note started, or when the lane became free
     };
-    int pick(bool carrier) const;
+    int pick(int instrument) const;
 
     Lane lanes_[kNoteTrackCount];
     int8_t program_[kMidiChannels];

@@ -72,6 +72,15 @@ TEST(VoiceMap, CarrierLanesAreKeptForCarriersUnlessGivenToAll) {
         for (int key = 30; key < 60; ++key) lanes.insert(map.noteOn(c.channel, key).lane);
         EXPECT_EQ(lanes, c.lanes) << c.channel << (c.forAll ? " for all" : "");
     }
+    // Each carrier keeps to the carrier lane that has it loaded, though the other was free longer.
+    VoiceMap buses(kBuiltIn);
+    ASSERT_TRUE(buses.programChange(0, 0));
+    EXPECT_EQ(buses.noteOn(0, 40).lane, kCarrierLaneA);
+    EXPECT_EQ(buses.noteOn(1, 40).lane, kCarrierLaneB);
+    buses.noteOff(0, 40);
+    buses.noteOff(1, 40);
+    EXPECT_EQ(buses.noteOn(1, 41).lane, kCarrierLaneB);
+    EXPECT_EQ(buses.noteOn(0, 41).lane, kCarrierLaneA);
     // Given to all, the carrier lanes come last.
     VoiceMap map(kBuiltIn, true);
     for (int key = 0; key < 21; ++key) EXPECT_GE(map.noteOn(4, key).lane, 2);

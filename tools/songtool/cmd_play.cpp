@@ -161,9 +161,11 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
     return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
-// How often --watch looks at the sources' times, and ALSA's buffer then.
+// How often --watch looks at the sources' times, and ALSA's buffer then:
+// what it holds at a cut plays before the new song, and with 30 ms an edit
+// was heard a step of the device's later (scripts/bench.sh watch).
 constexpr std::chrono::milliseconds kWatchPeriod{10};
-constexpr unsigned kWatchLatencyMicroseconds = 30000;
+constexpr unsigned kWatchLatencyMicroseconds = 15000;
 
 class Session {
 public:
@@ -335,9 +337,10 @@ bool Session::fill(Slot& slot) {
     return true;
 }
 
-// Once the device has made the cut a new song asked for: the buffers it had
-// not handed to ALSA come back, and the new song goes on from the frame
-// after the last one it did. False while the cut is still to come.
+// Once the device has made the cut a new song or a seek asked for: the
+// buffers it had not handed to ALSA come back, and the new song goes on
+// from the frame after the last one it did, a seek from its target. False
+// while the cut is still to come.
 bool Session::resumeAfterCut() {
     const WaveHeader* playing = nullptr;
     uint32_t played = 0;
@@ -349,7 +352,9 @@ bool Session::resumeAfterCut() {
         platform_.waveOutUnprepareHeader(device_, slot.header);
         slot.queued = false;
     }
-    started_ = false;
+    if (seeking_) at = seekTarget_;
+    // The stream is on the new song already (checkSources): from where it
+    // stands, this is at most a buffer on.
     restartAt(at);
     playing_ = at;
     seeking_ = false;
@@ -403,6 +408,11 @@ void Session::checkSources() {
     // The device stops at once; what it has not played is played anew.
     platform_.waveOutCut(device_);
     cutPending_ = true;
+    // While the device makes the cut, the stream goes to the earliest frame
+    // the new song can go on from, the first of the buffer playing, so that
+    // sound is ready the moment the cut is made.
+    started_ = false;
+    restartAt(playing_);
     std::fprintf(stderr, "songtool play: now playing the new song from %s\n",
                  barsAndBeats(playing_, song_->clock).c_str());
 }
@@ -411,6 +421,13 @@ void Session::seek(int bars) {
     const uint64_t base = seeking_ ? seekTarget_ : playing_;
     seekTarget_ = std::min(moveByBars(base, bars, song_->clock), end_ - 1);
     seeking_ = true;
+    if (!paused_) {
+        // What the device holds of the old place (up to two buffers) is
+        // cut, and playing goes on from the target once it is
+        // (resumeAfterCut); the stream gets there meanwhile.
+        platform_.waveOutCut(device_);
+        cutPending_ = true;
+    }
     restartAt(seekTarget_);
     if (paused_) {
         // Nothing is queued while paused: the place to resume from is shown

@@ -4,8 +4,10 @@
 
 #include "engine/engine_copy.h"
 
+// The engine is not cleared when it is made: startEngine clears it, and a
+// copy writes every byte.
 void FrameStream::start(const SongView& song, const SendMutes& mutes) {
-    if (!engine_) engine_ = std::make_unique<Engine>();
+    if (!engine_) engine_ = std::make_unique_for_overwrite<Engine>();
     startEngine(*engine_, song);
     engine_->synth.mutes = mutes;
     position_ = 0;
@@ -25,7 +27,7 @@ bool FrameStream::next(uint32_t* frames) {
 }
 
 bool FrameStream::resume(const Engine& copy, uint32_t buffers, const SongView& song, bool sameSong) {
-    if (!engine_) engine_ = std::make_unique<Engine>();
+    if (!engine_) engine_ = std::make_unique_for_overwrite<Engine>();
     copyEngine(*engine_, copy);
     buffers_ = buffers;
     position_ = static_cast<uint64_t>(buffers) * kBufferFrames;

@@ -33,12 +33,11 @@ std::string fileStem(const std::string& path) {
 // The lanes each instrument plays on, found in the song as it is encoded:
 // sections placed by the arrangement and every voice of a chord are tracks
 // there, and included files are part of the source already.
-void readSourceFacts(const SongSource& source, PlayableSong& song) {
-    song.source = source;
-    song.clock = source.time;
-    song.sections = sectionStarts(source);
+void readSourceFacts(SongSource source, PlayableSong& song) {
     Diagnostics again;  // the compile has reported them
-    const SongSource played = expandArrangement(source, again);
+    const SongSource played = expandArrangement(source, again, &song.sections);
+    song.clock = source.time;
+    song.source = std::move(source);
     std::map<std::string, const PatternDef*> patterns;
     for (const PatternDef& p : played.patterns) patterns[p.name] = &p;
     for (const TrackDef& track : played.tracks) {
@@ -67,14 +66,14 @@ void printDiagnostics(const Diagnostics& diags) {
 
 // The image of compiled `tables`, read back as the player reads it, with the
 // facts of its source. False after printing why the reader refuses it.
-bool takeCompiled(const SongTables& tables, const std::string& name, const SongSource& source, PlayableSong& song) {
+bool takeCompiled(const SongTables& tables, const std::string& name, SongSource source, PlayableSong& song) {
     song.image = writeSongImage(tables.view());
     std::vector<std::string> refusals;
     if (!readSongImage(song.image.data(), song.image.size(), name, song.view, refusals)) {
         for (const std::string& r : refusals) std::fprintf(stderr, "%s\n", r.c_str());
         return false;
     }
-    readSourceFacts(source, song);
+    readSourceFacts(std::move(source), song);
     return true;
 }
 
@@ -98,7 +97,7 @@ bool compileSource(const char* command, const std::string& path, PlayableSong& s
                      diags.errorCount);
         return false;
     }
-    return takeCompiled(tables, path, source, song);
+    return takeCompiled(tables, path, std::move(source), song);
 }
 
 // An image keeps no names; its decompiled source gives the ones a user sees
@@ -111,7 +110,7 @@ void nameImage(PlayableSong& song) {
     };
     SongSource source;
     Diagnostics diags;
-    if (parseSong("decompiled.txt", memory, source, diags)) readSourceFacts(source, song);
+    if (parseSong("decompiled.txt", memory, source, diags)) readSourceFacts(std::move(source), song);
 }
 
 // An image file may hold an instrument that plays noise at full scale, which

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uintmax_t kFolderLimit = uintmax_t{64} << 20;
-constexpr char kMagic[8] = {'S', 'G', 'S', 'N', 'A', 'P', '1', '\0'};
+constexpr char kMagic[8] = {'S', 'G', 'S', 'N', 'A', 'P', '2', '\0'};
 
 struct Header {
     char magic[8];
@@ -33,6 +33,20 @@ uint64_t fnv1a(const void* bytes, size_t size, uint64_t hash = 14695981039346656
     const auto* p = static_cast<const uint8_t*>(bytes);
     for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
     return hash;
+}
+
+// The digest of an engine's bytes: FNV-1a over 8-byte words, a few times
+// faster than over bytes on a megabyte that --from reads before it plays.
+uint64_t engineDigest(const Engine& engine) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&engine);
+    constexpr size_t kWords = sizeof(Engine) / 8;
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < kWords; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + 8 * i, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    return fnv1a(bytes + 8 * kWords, sizeof(Engine) % 8, hash);
 }
 
 std::string cacheFolder() {
@@ -118,14 +132,15 @@ bool SnapshotFiles::load(FrameStream& stream, uint64_t frame, const SongView& so
     FILE* file = std::fopen(best.c_str(), "rb");
     if (file == nullptr) return false;
     Header header;
-    const auto engine = std::make_unique<Engine>();
+    // Every byte is read from the file: the engine is not cleared first.
+    const auto engine = std::make_unique_for_overwrite<Engine>();
     const bool read = std::fread(&header, sizeof header, 1, file) == 1 &&
                       std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && header.engineBytes == sizeof(Engine) &&
                       header.buffers == bestBuffers &&
                       std::fread(static_cast<void*>(engine.get()), sizeof(Engine), 1, file) == 1 &&
                       std::fgetc(file) == EOF;
     std::fclose(file);
-    if (!read || fnv1a(engine.get(), sizeof(Engine)) != header.digest ||
+    if (!read || engineDigest(*engine) != header.digest ||
         !adoptEngineBytes(*engine, static_cast<uintptr_t>(header.origin))) {
         fs::remove(best, error);
         return false;
@@ -147,7 +162,7 @@ bool SnapshotFiles::save(const Engine& engine, uint32_t buffers) const {
     header.engineBytes = sizeof(Engine);
     header.origin = reinterpret_cast<uintptr_t>(&engine);
     header.buffers = buffers;
-    header.digest = fnv1a(&engine, sizeof(Engine));
+    header.digest = engineDigest(engine);
     FILE* file = std::fopen(partial.c_str(), "wb");
     if (file == nullptr) return false;
     const bool written = std::fwrite(&header, sizeof header, 1, file) == 1 &&

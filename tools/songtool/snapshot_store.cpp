@@ -30,6 +30,14 @@ std::unique_ptr<Engine> SnapshotStore::evict() {
     return engine;
 }
 
+std::unique_ptr<Engine> SnapshotStore::room() {
+    if (snapshots_.size() >= capacity_) return evict();
+    if (spare_.empty()) return std::make_unique_for_overwrite<Engine>();
+    std::unique_ptr<Engine> engine = std::move(spare_.back());
+    spare_.pop_back();
+    return engine;
+}
+
 void SnapshotStore::offer(const FrameStream& stream) {
     const uint32_t buffers = stream.buffers();
     if (buffers % interval_ != 0) return;
@@ -43,7 +51,7 @@ void SnapshotStore::offer(const FrameStream& stream) {
         }
         return;
     }
-    std::unique_ptr<Engine> engine = snapshots_.size() >= capacity_ ? evict() : std::make_unique<Engine>();
+    std::unique_ptr<Engine> engine = room();
     copyEngine(*engine, stream.engine());
     const auto place = std::lower_bound(snapshots_.begin(), snapshots_.end(), buffers,
                                         [](const Snapshot& s, uint32_t b) { return s.buffers < b; });
@@ -59,6 +67,7 @@ bool SnapshotStore::restore(FrameStream& stream, uint64_t frame, const SongView&
         if (static_cast<uint64_t>(after->buffers) * kBufferFrames <= beyond) return false;
         if (stream.resume(*after->engine, after->buffers, song, after->song == song_)) return true;
         // A copy the new song's sequencer cannot reach is of no use.
+        spare_.push_back(std::move(after->engine));
         after = snapshots_.erase(after);
     }
     return false;
@@ -66,7 +75,10 @@ bool SnapshotStore::restore(FrameStream& stream, uint64_t frame, const SongView&
 
 void SnapshotStore::songChanged(uint64_t frame) {
     ++song_;
-    std::erase_if(snapshots_, [&](const Snapshot& s) { return static_cast<uint64_t>(s.buffers) * kBufferFrames > frame; });
+    while (!snapshots_.empty() && static_cast<uint64_t>(snapshots_.back().buffers) * kBufferFrames > frame) {
+        spare_.push_back(std::move(snapshots_.back().engine));
+        snapshots_.pop_back();
+    }
 }
 
 const Engine* SnapshotStore::latest(uint64_t frame, uint32_t& buffers) const {

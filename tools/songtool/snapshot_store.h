@@ -6,7 +6,10 @@
 // `interval` buffers and keeps at most as many as its memory limit allows.
 // When it is full, the copy whose neighbours lie closest together goes, the
 // latest few excepted: copies stay dense where the song plays now and spread
-// evenly over what it played before.
+// evenly over what it played before. The engines of copies that go (an
+// edited song) are kept for the next copies, which then take neither a
+// fresh allocation nor its page faults: an edit under --watch copies again
+// at once, where the device waits.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,7 +35,6 @@ public:
     // before `frame` (firstDifference): the copies after it go, those
     // before it move onto the new song when restored.
     void songChanged(uint64_t frame);
-    void clear() { snapshots_.clear(); }
     // The latest copy at or before `frame` taken on the song now playing,
     // with the buffers handed out when it was taken; null when there is none.
     const Engine* latest(uint64_t frame, uint32_t& buffers) const;
@@ -50,9 +52,13 @@ private:
     };
     // Removes one copy to make room; returns its engine for the next.
     std::unique_ptr<Engine> evict();
+    // An engine for a new copy: an evicted or spare one, else a new one.
+    std::unique_ptr<Engine> room();
 
     size_t capacity_;
     uint32_t interval_;
     uint32_t song_ = 0;
     std::vector<Snapshot> snapshots_;  // by position
+    // Engines of copies that went; with the copies, never more than capacity_.
+    std::vector<std::unique_ptr<Engine>> spare_;
 };

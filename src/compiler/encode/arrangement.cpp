@@ -21,14 +21,15 @@ public:
 
     std::vector<SectionStart> placed;  // filled by run()
 
+    // Runs once: the song is moved out.
     SongSource run() {
         splitChords();
         std::vector<TrackDef> tracks;
         for (const TrackDef& t : out_.tracks) fanOut(t, tracks);
         placeSections(tracks);
-        out_.tracks = tracks;
+        out_.tracks = std::move(tracks);
         for (auto& [name, p] : rests_) out_.patterns.push_back(p);
-        return out_;
+        return std::move(out_);
     }
 
 private:
@@ -239,11 +240,9 @@ private:
 
 }  // namespace
 
-SongSource expandArrangement(const SongSource& song, Diagnostics& diags) { return Arranger(song, diags).run(); }
-
-std::vector<SectionStart> sectionStarts(const SongSource& song) {
-    Diagnostics quiet;
-    Arranger arranger(song, quiet);
-    arranger.run();
-    return arranger.placed;
+SongSource expandArrangement(const SongSource& song, Diagnostics& diags, std::vector<SectionStart>* placed) {
+    Arranger arranger(song, diags);
+    SongSource out = arranger.run();
+    if (placed != nullptr) *placed = std::move(arranger.placed);
+    return out;
 }

@@ -6,9 +6,6 @@
 #include "compiler/diagnostics.h"
 #include "compiler/song_source.h"
 
-// Returns the song with sections and chords written out as tracks and patterns.
-SongSource expandArrangement(const SongSource& song, Diagnostics& diags);
-
 // Where the arrangement places a section: its name, its first note tick and
 // its length in ticks.
 struct SectionStart {
@@ -17,6 +14,7 @@ struct SectionStart {
     int64_t ticks = 0;
 };
 
-// The sections as the arrangement plays them, in order; empty for a song
-// without `arrange`.
-std::vector<SectionStart> sectionStarts(const SongSource& song);
+// Returns the song with sections and chords written out as tracks and
+// patterns. With `placed`, the sections as the arrangement plays them go
+// there, in order (none for a song without `arrange`).
+SongSource expandArrangement(const SongSource& song, Diagnostics& diags, std::vector<SectionStart>* placed = nullptr);

@@ -127,7 +127,9 @@ void requestWaveCut(AlsaWaveDevice& device) {
     pthread_mutex_lock(&device.mutex);
     if (device.queueFirst != nullptr) {
         __atomic_store_n(&device.cutting, true, __ATOMIC_RELEASE);
-    } else {
+    } else if (!device.cutMade) {
+        // A cut made and not yet taken keeps what it found: a second one
+        // asked for meanwhile finds nothing queued.
         device.cutMade = true;
         device.cutHeader = nullptr;
         device.cutFrames = 0;
