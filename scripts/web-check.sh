@@ -8,7 +8,8 @@
 #     reached the device with the render's,
 #   - a song compiled from source, checked to its end, opened from file://,
 #     with a title that HTML would take for markup,
-#   - a random song image (random_images), its first 10 s;
+#   - a random song image (random_images) through its decompiled source,
+#     its first 10 s against the image's render;
 # presses Play and seeks as a user would; holds the page to 200 KiB gzipped;
 # and has songtool web refuse what it cannot do, in one line. Skipped with one line where Chromium, node or the page's engine
 # (emscripten) is missing; under CI=true that fails instead.
@@ -39,7 +40,11 @@ title='</script><b>"Tune" & co</b>'
 "$songtool" web song/examples/first-tune.txt -o "$work/tune" --title "$title" 2>/dev/null
 random=$work/random-0.sgim
 "$build/random_images" "$work" 1 29
-"$songtool" web "$random" -o "$work/random" 2>/dev/null
+# Its instruments clip far over full scale, so web refuses the image as play
+# does; its source, as decompile writes it, allows the clipping and plays the
+# same frames.
+"$songtool" decompile "$random" > "$work/random.txt"
+"$songtool" web "$work/random.txt" -o "$work/random" 2>/dev/null
 
 # What songtool web refuses: status and the one line it prints.
 touch "$work/a-file"

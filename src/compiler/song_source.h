@@ -100,6 +100,7 @@ struct KeyframeDef {
     int64_t level = 0;
     double gain = 0;
     SourcePos pos;
+    SourcePos block;  // the head of the automation block that keys it
 };
 
 struct BandDef {

@@ -30,7 +30,7 @@ public:
     SourceWriter(const SpeakOptions& o, const SpeechCoding& c, const int8_t mantissas[22])
         : o_(o), c_(c), busName_(o.bus == 0 ? "A" : "B"), lower_(o.bus == 0 ? "a" : "b") {
         std::copy(mantissas, mantissas + 22, mantissas_);
-        suffix_ = o.fragment ? "-" + std::to_string(o.firstRow) : "";
+        if (o.fragment) suffix_ = '-' + std::to_string(o.firstRow);
     }
 
     std::string song() {

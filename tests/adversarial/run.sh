@@ -278,6 +278,7 @@ if [ -f "$build/web_engine.wasm" ]; then
   row "web over an included file"    1 "input of this command"   5 20000 "mkdir -p site2; cp tiny.txt site2/index.html; echo 'include \"index.html\"' > site2/main.txt; $T web site2/main.txt -o site2" "cmp -s site2/index.html tiny.txt"
   row "web --title with markup"      0 ""                        10 60000 "$T web tiny.txt -o titled --title '</script><script>alert(1)</script>'" "[ -s titled/index.html ] && ! grep -q '<script>alert' titled/index.html"
   row "web -o a name with escapes"   1 "\\x1b]0;pwned"           5 20000 "touch \$'w\\x1b]0;pwned\\x07'; $T web tiny.txt -o \$'w\\x1b]0;pwned\\x07'" "$no_escape"
+  row "web an image of full-scale noise" 2 "songtool decompile noise.sgim > song.txt" 10 65536 "$T web noise.sgim -o noisy" "[ ! -e noisy ]"
 else
   row "web without the page engine"  1 "built without emscripten" 5 20000 "$T web tiny.txt -o noweb" "[ ! -e noweb ]"
 fi

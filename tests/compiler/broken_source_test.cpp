@@ -34,6 +34,7 @@ TEST(BrokenSource, EachFaultIsReportedWithItsPlaceAndNoImage) {
         {"track 6 0 a\n", "1:7", "the channel must be a whole number from 0 to 5"},
         {"automation\n  band 3 keys 1879:k2\nend\n", "2:15", "keyframe row 1879 is out of range"},
         {"automation\n  band 3 keys 10:k16\nend\n", "2:15", "a keyframe level must be from k0 to k15"},
+        {"automation\n  band 3 keys 5:k2 5:k3\nend\n", "2:20", "band 3 has two keyframes on row 5"},
         {"vocoder A\n  rows 1800..1900\nend\n", "2:8", "rows 1800..1900 are out of range"},
         {"vocoder B\n  hold 10\n  at 5\nend\n", "3:3", "at 5 (bar 1:1.19) lies before the end of the segment before it (tick 10, bar 1:1.44)"},
         {many.c_str(), "49:1", "a 49th glyph"},
@@ -85,6 +86,24 @@ TEST(BrokenSource, ValuesThatDoNotFitAreClampedWithAWarning) {
     EXPECT_NE(r.messages().find("clamped to 127; did you mean 1000Hz?"), std::string::npos) << r.messages();
     r = compileText("instrument a\n  filter0.cutoff 200\nend\n");
     EXPECT_NE(r.messages().find("clamped to 127; did you mean 200Hz?"), std::string::npos) << r.messages();
+}
+
+// Two placed pieces of speech on the same rows clash on every keyframe they
+// share: one error tells it, with rows where one of them fits.
+TEST(BrokenSource, TwoAutomationBlocksOnTheSameRowsAreToldOnce) {
+    const CompileResult r = compileFiles({
+        {"song/main.txt", "include \"a.txt\"\ninclude \"b.txt\"\n"},
+        {"song/a.txt", "automation\n  band 0 keys 0:k1 1:k1 2:k1\n  band 1 keys 0:k1\nend\n"},
+        {"song/b.txt", "automation\n  band 0 keys 1:k2 2:k2\n  band 1 keys 0:k2 5:k2\nend\n"},
+    });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.diags.errorCount, 1) << r.messages();
+    EXPECT_NE(r.messages().find("song/b.txt:2:15: error: 3 keyframes of the automation block at song/b.txt:1 "
+                                "(rows 0..5) fall on the band and row of one in the automation block at "
+                                "song/a.txt:1 (rows 0..2), the first on band 0, row 1"),
+              std::string::npos)
+        << r.messages();
+    EXPECT_NE(r.messages().find("songtool speak --rows 6 writes one again"), std::string::npos) << r.messages();
 }
 
 TEST(BrokenSource, IncludesStayInsideTheSongFolderAndMustNotLoop) {

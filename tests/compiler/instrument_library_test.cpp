@@ -192,7 +192,9 @@ TEST(InstrumentLibrary, EveryInstrumentIsMeasuredAcrossItsRange) {
             const HeldNote h = heldNote(left, n * stride, noteFrames, expected);
             EXPECT_GT(h.peak, kSilent) << formatNote(notes[n]);
             EXPECT_LT(h.peak, 32767) << formatNote(notes[n]);
-            if (e.pitched) EXPECT_NEAR(h.hertz, expected, expected * 0.03) << formatNote(notes[n]);
+            if (e.pitched) {
+                EXPECT_NEAR(h.hertz, expected, expected * 0.03) << formatNote(notes[n]);
+            }
         }
     }
 }

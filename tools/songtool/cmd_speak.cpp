@@ -90,7 +90,10 @@ int runSpeak(int argc, char** argv) {
     const char* outPath = nullptr;
     bool haveText = false;
     o.command = "songtool speak";
-    for (int i = 0; i < argc; ++i) o.command += " " + quoteArgument(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        o.command += ' ';
+        o.command += quoteArgument(argv[i]);
+    }
     const auto refuse = [](const char* why, const char* value) {
         std::fprintf(stderr, "songtool speak: %s, not '%s'\n", why, value);
         return false;

@@ -203,7 +203,9 @@ std::unique_ptr<PlayableSong> loadPlayableSong(const char* command, const char* 
     }
     nameImage(*song);
     useSongTitle(*song);
-    const bool toSpeakers = std::strcmp(command, "play") == 0 || std::strcmp(command, "audition") == 0;
+    // The page web writes is a player too: its listener presses Play.
+    const bool toSpeakers = std::strcmp(command, "play") == 0 || std::strcmp(command, "audition") == 0 ||
+                            std::strcmp(command, "web") == 0;
     if (path != nullptr && toSpeakers && !safeToPlay(command, *song)) return nullptr;
     return song;
 }

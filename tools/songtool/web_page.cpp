@@ -53,7 +53,10 @@ std::string jsonString(const std::string& s) {
 std::string factsJson(const WebPageFacts& facts) {
     std::string json = "{\"title\":" + jsonString(facts.title) + ",\"frames\":" + std::to_string(facts.frames) +
                        ",\"beatsPerBar\":" + std::to_string(facts.beatsPerBar) + ",\"beats\":[";
-    for (size_t i = 0; i < facts.beats.size(); ++i) json += (i ? "," : "") + std::to_string(facts.beats[i]);
+    for (size_t i = 0; i < facts.beats.size(); ++i) {
+        if (i > 0) json += ',';
+        json += std::to_string(facts.beats[i]);
+    }
     json += "],\"sections\":[";
     for (size_t i = 0; i < facts.sections.size(); ++i) {
         const WebPageSection& s = facts.sections[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "compiler/encode/song_compiler.h"
@@ -59,6 +60,61 @@ int nearestLevel(double gain, double base, double step) {
     return best;
 }
 
+bool sameBlock(const SourcePos& a, const SourcePos& b) { return a.line == b.line && a.file == b.file; }
+
+std::string placeOf(const SourcePos& block) { return block.file + ":" + std::to_string(block.line); }
+
+// Keyframes of two automation blocks on the same band and row: as a rule two
+// placed pieces of speech written for the same rows, which clash on hundreds
+// of keyframes. Each pair of blocks is told once, with the way out.
+struct Clash {
+    SourcePos kept, moved;  // the heads of the two blocks, in source order
+    SourcePos first;        // the first keyframe of `moved` that clashes
+    int band = 0;
+    int64_t row = 0;
+    int count = 0;
+};
+
+void noteClash(std::vector<Clash>& clashes, const KeyframeDef& kept, const KeyframeDef& moved, int band) {
+    for (Clash& c : clashes) {
+        if (sameBlock(c.kept, kept.block) && sameBlock(c.moved, moved.block)) {
+            ++c.count;
+            return;
+        }
+    }
+    clashes.push_back({kept.block, moved.block, moved.pos, band, moved.position, 1});
+}
+
+void reportClashes(const std::vector<Clash>& clashes, const BandDef (&bands)[kBandCount], Diagnostics& diags) {
+    if (clashes.empty()) return;
+    std::map<std::string, std::pair<int64_t, int64_t>> spans;  // the rows each block keys, first and last
+    int64_t lastKeyed = 0;
+    for (const BandDef& def : bands) {
+        for (const KeyframeDef& k : def.keyframes) {
+            auto [span, fresh] = spans.try_emplace(placeOf(k.block), k.position, k.position);
+            span->second.first = std::min(span->second.first, k.position);
+            span->second.second = std::max(span->second.second, k.position);
+            lastKeyed = std::max(lastKeyed, k.position);
+        }
+    }
+    const auto named = [&](const SourcePos& block) {
+        const auto& [first, last] = spans[placeOf(block)];
+        return "the automation block at " + placeOf(block) + " (rows " + std::to_string(first) + ".." +
+               std::to_string(last) + ")";
+    };
+    const std::string way = lastKeyed + 1 < kRowCount
+                                ? "songtool speak --rows " + std::to_string(lastKeyed + 1) +
+                                      " writes one again after every keyframe of the song"
+                                : "songtool speak --rows FIRST writes one again from row FIRST on";
+    for (const Clash& c : clashes) {
+        reportError(diags, c.first,
+                    std::to_string(c.count) + (c.count == 1 ? " keyframe of " : " keyframes of ") + named(c.moved) +
+                        (c.count == 1 ? " falls" : " fall") + " on the band and row of one in " + named(c.kept) +
+                        ", the first on band " + std::to_string(c.band) + ", row " + std::to_string(c.row) +
+                        ": two pieces of speech on the same rows? Give each rows of its own: " + way);
+    }
+}
+
 }  // namespace
 
 double curveGain(double base, double step, int level) {
@@ -69,6 +125,7 @@ void encodeKeyframes(const BandDef (&bands)[kBandCount], SongTables& out, Diagno
     out.bytes[kABAS].assign(64, 0);
     out.bytes[kASTP].assign(64, 0);
     BitWriter stream;
+    std::vector<Clash> clashes;
     for (int band = 0; band < kBandCount; ++band) {
         const BandDef& def = bands[band];
         std::vector<KeyframeDef> keys = def.keyframes;
@@ -95,8 +152,12 @@ void encodeKeyframes(const BandDef (&bands)[kBandCount], SongTables& out, Diagno
                 stream.write(static_cast<uint32_t>(level), 4);
                 ++next;
                 while (next < keys.size() && keys[next].position == row) {
-                    reportError(diags, keys[next].pos, "band " + std::to_string(band) + " has two keyframes on row " +
-                                                           std::to_string(row));
+                    if (sameBlock(keys[next].block, k.block)) {
+                        reportError(diags, keys[next].pos,
+                                    "band " + std::to_string(band) + " has two keyframes on row " + std::to_string(row));
+                    } else {
+                        noteClash(clashes, k, keys[next], band);
+                    }
                     ++next;
                 }
             } else {
@@ -105,6 +166,7 @@ void encodeKeyframes(const BandDef (&bands)[kBandCount], SongTables& out, Diagno
         }
     }
     out.bytes[kAKEY] = stream.bytes();
+    reportClashes(clashes, bands, diags);
 }
 
 void encodeSegments(const std::vector<SegmentDef>& segments, int bus, const MusicalTime& time, SongTables& out,

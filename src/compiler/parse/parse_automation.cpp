@@ -7,9 +7,10 @@ namespace {
 constexpr int kMasterLevelParam = 1;  // a master level is written as a value of send.main
 constexpr int64_t kLastLevel = 15;
 
-void keyframe(ParseContext& cx, const SourceLine& line, const Token& t, BandDef& def) {
+void keyframe(ParseContext& cx, const SourceLine& line, const Token& t, const SourcePos& block, BandDef& def) {
     KeyframeDef k;
     k.pos = cx.at(line, t);
+    k.block = block;
     size_t colon = t.text.find(':');
     std::string value = colon == std::string::npos ? "" : t.text.substr(colon + 1);
     if (colon == std::string::npos || !parseInteger(t.text.substr(0, colon), k.position)) {
@@ -36,7 +37,7 @@ void keyframe(ParseContext& cx, const SourceLine& line, const Token& t, BandDef&
     def.keyframes.push_back(k);
 }
 
-void bandLine(ParseContext& cx, const SourceLine& line) {
+void bandLine(ParseContext& cx, const SourceLine& line, const SourcePos& block) {
     int64_t band;
     if (line.isText || line.tokens[0].text != "band" || line.tokens.size() < 3) {
         cx.error(cx.at(line), "an automation line reads: band N base X step Y, or band N keys ROW:LEVEL ...");
@@ -57,7 +58,7 @@ void bandLine(ParseContext& cx, const SourceLine& line) {
         def.curvePos = cx.at(line);
         cx.extraTokens(line, 6);
     } else if (line.tokens[2].text == "keys") {
-        for (size_t k = 3; k < line.tokens.size(); ++k) keyframe(cx, line, line.tokens[k], def);
+        for (size_t k = 3; k < line.tokens.size(); ++k) keyframe(cx, line, line.tokens[k], block, def);
     } else {
         cx.error(cx.at(line, line.tokens[2]), "expected 'base' or 'keys' after the band number");
     }
@@ -131,7 +132,7 @@ size_t parseMaster(ParseContext& cx, const Lines& lines, size_t open) {
 size_t parseAutomation(ParseContext& cx, const Lines& lines, size_t open) {
     size_t close = cx.blockEnd(lines, open, "automation block");
     cx.extraTokens(lines[open], 1);
-    for (size_t i = open + 1; i < close; ++i) bandLine(cx, lines[i]);
+    for (size_t i = open + 1; i < close; ++i) bandLine(cx, lines[i], cx.at(lines[open]));
     return close + 1;
 }
 
