@@ -12,6 +12,78 @@
 #include "compiler/note_names.h"
 #include "compiler/source_lines.h"
 
+namespace {
+
+// Note lane `l`'s patterns, one for each tempo part it plays in, added to
+// `text`; returns its track line.
+std::string laneSource(int l, const std::vector<size_t>& laneNotes, const std::vector<PlacedNote>& placed,
+                       const std::vector<TempoPart>& parts, int grid, std::string& text) {
+    char line[256];
+    const int channel = l / 4, lane = l % 4;
+    std::vector<PlacedNote> notes;
+    std::string midiChannels;
+    uint32_t channelsSeen = 0;
+    for (size_t i : laneNotes) {
+        notes.push_back(placed[i]);
+        if (!(channelsSeen >> placed[i].channel & 1))
+            midiChannels += (channelsSeen ? ", " : "") + std::to_string(placed[i].channel + 1);
+        channelsSeen |= 1u << placed[i].channel;
+    }
+    // The lane's events by step: releases first, then a load where the instrument changes, then the note.
+    std::map<int64_t, std::string> events;
+    std::string loaded;
+    for (const PlacedNote& p : notes) {
+        std::string& at = events[p.start];
+        if (loaded != p.instrument) at += std::string(at.empty() ? "" : " ") + "load " + p.instrument;
+        loaded = p.instrument;
+        at += std::string(at.empty() ? "" : " ") + formatNote(p.key) + " " + std::to_string(p.velocity);
+        std::string& end = events[p.end];
+        if (end.rfind("off", 0) != 0) end = "off" + std::string(end.empty() ? "" : " ") + end;
+    }
+    // A release where the next note starts at once is left out: the note takes over.
+    for (const PlacedNote& p : notes) {
+        std::string& at = events[p.start];
+        if (at.rfind("off ", 0) == 0) at = at.substr(4);
+    }
+    // One pattern for each tempo part the lane plays in; every part but its last lasts the whole part.
+    std::string track;
+    std::snprintf(line, sizeof line, "track %d %d", channel, lane);
+    track = line;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const int64_t from = parts[k].step;
+        const bool last = k + 1 == parts.size();
+        const int64_t until = last ? INT64_MAX : parts[k + 1].step;
+        const auto first = events.lower_bound(from);
+        if (first == events.end()) break;  // the lane has played its last event
+        const auto stop = events.lower_bound(until);
+        std::string current = notes.front().instrument;
+        for (const PlacedNote& p : notes)
+            if (p.start < from) current = p.instrument;
+        const std::string pattern = "ch" + std::to_string(channel) + "-lane" + std::to_string(lane) +
+                                    (k == 0 ? "" : "-" + std::to_string(k + 1));
+        std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel%s %s\n", pattern.c_str(),
+                      std::popcount(channelsSeen) > 1 ? "s" : "", midiChannels.c_str());
+        text += line;
+        if (k > 0 || grid > 1) text += "  step " + std::to_string(parts[k].stepTicks / grid) + "\n";
+        const int64_t lead = (first == stop ? until : first->first) - from;
+        // A pattern starts with an event. Before the lane's first note an 'off'
+        // changes nothing (the lane has loaded nothing yet), so the instrument
+        // is loaded at the note's own step, as the live instrument loads it.
+        if (lead > 0)
+            text += (k == 0 ? std::string("  off") : "  load " + current) + " ~" + std::to_string(lead) + "\n";
+        for (auto it = first; it != stop; ++it) {
+            auto next = std::next(it);
+            const int64_t length = next != stop ? next->first - it->first : last ? 1 : until - it->first;
+            text += "  " + it->second + (length == 1 ? "" : " ~" + std::to_string(length)) + "\n";
+        }
+        text += "end\n";
+        track += " " + pattern;
+    }
+    return track + "\n";
+}
+
+}  // namespace
+
 std::string importSource(const MidiFile& midi, const std::string& name, const ImportTarget& target,
                          const QuantisedNotes& quantised, const LaneNotes& lanes, ImportReport& report) {
     const int grid = quantised.grid;
@@ -70,70 +142,8 @@ std::string importSource(const MidiFile& midi, const std::string& name, const Im
     }
 
     std::string tracks;
-    for (int l = 0; l < static_cast<int>(kNoteTrackCount); ++l) {
-        if (lanes[l].empty()) continue;
-        const int channel = l / 4, lane = l % 4;
-        std::vector<PlacedNote> notes;
-        std::string midiChannels;
-        uint32_t channelsSeen = 0;
-        for (size_t i : lanes[l]) {
-            notes.push_back(placed[i]);
-            if (!(channelsSeen >> placed[i].channel & 1))
-                midiChannels += (channelsSeen ? ", " : "") + std::to_string(placed[i].channel + 1);
-            channelsSeen |= 1u << placed[i].channel;
-        }
-        // The lane's events by step: releases first, then a load where the instrument changes, then the note.
-        std::map<int64_t, std::string> events;
-        std::string loaded;
-        for (const PlacedNote& p : notes) {
-            std::string& at = events[p.start];
-            if (loaded != p.instrument) at += std::string(at.empty() ? "" : " ") + "load " + p.instrument;
-            loaded = p.instrument;
-            at += std::string(at.empty() ? "" : " ") + formatNote(p.key) + " " + std::to_string(p.velocity);
-            std::string& end = events[p.end];
-            if (end.rfind("off", 0) != 0) end = "off" + std::string(end.empty() ? "" : " ") + end;
-        }
-        // A release where the next note starts at once is left out: the note takes over.
-        for (const PlacedNote& p : notes) {
-            std::string& at = events[p.start];
-            if (at.rfind("off ", 0) == 0) at = at.substr(4);
-        }
-        // One pattern for each tempo part the lane plays in; every part but its last lasts the whole part.
-        std::string track;
-        std::snprintf(line, sizeof line, "track %d %d", channel, lane);
-        track = line;
-        for (size_t k = 0; k < parts.size(); ++k) {
-            const int64_t from = parts[k].step;
-            const bool last = k + 1 == parts.size();
-            const int64_t until = last ? INT64_MAX : parts[k + 1].step;
-            const auto first = events.lower_bound(from);
-            if (first == events.end()) break;  // the lane has played its last event
-            const auto stop = events.lower_bound(until);
-            std::string current = notes.front().instrument;
-            for (const PlacedNote& p : notes)
-                if (p.start < from) current = p.instrument;
-            const std::string pattern = "ch" + std::to_string(channel) + "-lane" + std::to_string(lane) +
-                                        (k == 0 ? "" : "-" + std::to_string(k + 1));
-            std::snprintf(line, sizeof line, "\npattern %s  # MIDI channel%s %s\n", pattern.c_str(),
-                          std::popcount(channelsSeen) > 1 ? "s" : "", midiChannels.c_str());
-            text += line;
-            if (k > 0 || grid > 1) text += "  step " + std::to_string(parts[k].stepTicks / grid) + "\n";
-            const int64_t lead = (first == stop ? until : first->first) - from;
-            // A pattern starts with an event. Before the lane's first note an 'off'
-            // changes nothing (the lane has loaded nothing yet), so the instrument
-            // is loaded at the note's own step, as the live instrument loads it.
-            if (lead > 0)
-                text += (k == 0 ? std::string("  off") : "  load " + current) + " ~" + std::to_string(lead) + "\n";
-            for (auto it = first; it != stop; ++it) {
-                auto next = std::next(it);
-                const int64_t length = next != stop ? next->first - it->first : last ? 1 : until - it->first;
-                text += "  " + it->second + (length == 1 ? "" : " ~" + std::to_string(length)) + "\n";
-            }
-            text += "end\n";
-            track += " " + pattern;
-        }
-        tracks += track + "\n";
-    }
+    for (int l = 0; l < static_cast<int>(kNoteTrackCount); ++l)
+        if (!lanes[l].empty()) tracks += laneSource(l, lanes[l], placed, parts, grid, text);
     text += "\n" + tracks;
     text += "\nmaster\n  at 0 level 2\nend\n";
     return text;
