@@ -59,7 +59,8 @@ endif()
 add_test(NAME adversarial_table
   COMMAND ${CMAKE_SOURCE_DIR}/tests/adversarial/run.sh ${CMAKE_BINARY_DIR}
           ${CMAKE_BINARY_DIR}/adversarial-report.txt)
-set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600)
+# The longest test: started first (its cost), so that the others run beside it.
+set_tests_properties(adversarial_table PROPERTIES TIMEOUT 600 COST 10000)
 
 # The player restores the terminal however it is stopped (tmux drives it).
 add_test(NAME terminal_restore COMMAND ${CMAKE_SOURCE_DIR}/tests/terminal/restore.sh ${CMAKE_BINARY_DIR})
@@ -68,7 +69,7 @@ set_tests_properties(terminal_restore PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 # The page of songtool web in headless Chromium against songtool's own
 # render and picture (skipped with one line without emscripten or Chromium).
 add_test(NAME web_page COMMAND ${CMAKE_SOURCE_DIR}/scripts/web-check.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(web_page PROPERTIES TIMEOUT 300)
+set_tests_properties(web_page PROPERTIES TIMEOUT 300 COST 5000)
 
 # The engine tests and the MIDI export's round trip also play random song images.
 target_sources(test_effects PRIVATE ${CMAKE_SOURCE_DIR}/tests/compiler/random_song.cpp)

@@ -59,7 +59,12 @@ printf '%s\n' "${speak_sources[@]}" | compile_all "${sanitize[@]}" -O2
 
 # fuzz_target NAME MAX-LEN RUNS SOURCES...: links fuzz/NAME_fuzz.cpp with the
 # objects of SOURCES (and the libraries in $fuzz_libs) and fuzzes it from
-# $out/NAME_seeds; RUNS is the number of inputs under --runs.
+# $out/NAME_seeds; RUNS is the number of inputs under --runs. The targets
+# search one at a time on each core (each run is the same whatever runs
+# beside it), each into $out/NAME.log, shown when it ends.
+running=()
+# A failure or an interrupt stops the searches still running.
+trap 'for job in "${running[@]}"; do kill "${job%%:*}" 2>/dev/null; done' EXIT
 fuzz_target() {
   local name=$1 max_len=$2 target_runs=$3
   shift 3
@@ -75,10 +80,26 @@ fuzz_target() {
     limit=(-max_total_time="$seconds")
   fi
   mkdir -p "$corpus"
+  while [ ${#running[@]} -ge "$(nproc)" ]; do finish_one; done
   echo "fuzz.sh: fuzzing $name (${limit[0]#-}, seed $seed)"
   "$out/${name}_fuzz" "$corpus" "$out/${name}_seeds" \
     -seed="$seed" "${limit[@]}" -max_len="$max_len" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$out/artifacts/$name-"
+    -artifact_prefix="$out/artifacts/$name-" >"$out/$name.log" 2>&1 &
+  running+=("$!:$name")
+}
+# finish_one: waits for the oldest search and shows how it ended (all of
+# its log when it failed); exits when it failed.
+finish_one() {
+  local job=${running[0]} status=0
+  running=("${running[@]:1}")
+  wait "${job%%:*}" || status=$?
+  local log=$out/${job#*:}.log
+  if [ $status -ne 0 ]; then
+    cat "$log"
+    echo "fuzz.sh: ${job#*:} failed (exit $status); its log: $log" >&2
+    exit 1
+  fi
+  echo "fuzz.sh: ${job#*:}: $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1) (log: $log)"
 }
 
 # The image reader starts from the test fixtures and the built-in song.
@@ -121,4 +142,5 @@ printf 'hello world' >"$out/speak_seeds/words.txt"
 printf 'three one four, 1.5%%!\n-- "quoted"' >"$out/speak_seeds/marks.txt"
 speak_runs=$(( ${runs:-0} / 500 > 20 ? ${runs:-0} / 500 : 20 ))
 fuzz_libs=-lespeak-ng fuzz_target speak 256 "$speak_runs" "${speak_sources[@]}" "${language_sources[@]}"
+while [ ${#running[@]} -gt 0 ]; do finish_one; done
 echo "fuzz.sh: no crash"

@@ -161,10 +161,11 @@ std::pair<int64_t, int64_t> modifiedAt(const std::string& path) {
     return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
-// How often --watch looks at the sources' times, and ALSA's buffer then:
-// what it holds at a cut plays before the new song, and with 30 ms an edit
-// was heard a step of the device's later (scripts/bench.sh watch).
-constexpr std::chrono::milliseconds kWatchPeriod{10};
+// How often --watch looks at the sources' times (a save is compiled once
+// they have stood still this long: 10 ms made an edit heard a step of the
+// device's later as often as not), and ALSA's buffer then: what it holds at
+// a cut plays before the new song (scripts/bench.sh watch).
+constexpr std::chrono::milliseconds kWatchPeriod{5};
 constexpr unsigned kWatchLatencyMicroseconds = 15000;
 
 class Session {
