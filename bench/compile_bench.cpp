@@ -3,8 +3,8 @@
 // measured before), write the image and read it back.
 #include <benchmark/benchmark.h>
 
-#include "compiler/song_compiler.h"
-#include "compiler/song_parser.h"
+#include "compiler/encode/song_compiler.h"
+#include "compiler/parse/song_parser.h"
 #include "song/song_image.h"
 
 static void BM_CompileBuiltInSongSource(benchmark::State& state) {

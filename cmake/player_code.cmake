@@ -5,21 +5,12 @@
 # every function nobody calls; and the code outside the sound (picture, song
 # view, platform) optimised for size. The sound keeps the project's flags and
 # optimisation, so its arithmetic is the engine library's.
-# The folders come from the layer table (cmake/layers.cmake); of the folders
-# marked `listed` the player takes the files named here: the song view and
-# the trusted reader of the image it embeds, and the wide paths left out.
-set(PLAYER_SOUND_SOURCES ${CMAKE_SOURCE_DIR}/src/wide/player_path.cpp
-  ${CMAKE_SOURCE_DIR}/src/song/bit_reader.cpp ${CMAKE_SOURCE_DIR}/src/song/zero_fill.cpp)
-set(PLAYER_OTHER_SOURCES ${CMAKE_SOURCE_DIR}/src/song/song_view.cpp
-  ${CMAKE_SOURCE_DIR}/src/song/trusted_reader.cpp ${CMAKE_SOURCE_DIR}/src/song/embedded/embedded_song.cpp)
-foreach(folder ${LAYER_FOLDERS})
-  file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
-  if(LAYER_PLAYER_${folder} STREQUAL "sound")
-    list(APPEND PLAYER_SOUND_SOURCES ${folder_sources})
-  elseif(LAYER_PLAYER_${folder} STREQUAL "other")
-    list(APPEND PLAYER_OTHER_SOURCES ${folder_sources})
-  endif()
-endforeach()
+# The folders come from the layer table (cmake/layers.cmake), with the files
+# it lists of the song image and the wide paths, and the embedded song.
+layer_sources(PLAYER sound PLAYER_SOUND_SOURCES)
+layer_sources(PLAYER other PLAYER_OTHER_SOURCES)
+list(PREPEND PLAYER_SOUND_SOURCES ${LISTED_SOUND_SOURCES})
+list(PREPEND PLAYER_OTHER_SOURCES ${LISTED_OTHER_SOURCES} ${CMAKE_SOURCE_DIR}/src/song/embedded/embedded_song.cpp)
 set(PLAYER_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections)
 set(PLAYER_LINK_OPTIONS -Wl,--gc-sections)
 

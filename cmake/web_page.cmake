@@ -15,15 +15,11 @@ if(NOT EMCC)
   return()
 endif()
 
-set(WEB_ENGINE_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/sequencer/automation.cpp ${CMAKE_SOURCE_DIR}/src/sequencer/sequencer.cpp
-  ${CMAKE_SOURCE_DIR}/src/engine/engine.cpp ${CMAKE_SOURCE_DIR}/src/wide/player_path.cpp
-  ${CMAKE_SOURCE_DIR}/src/song/bit_reader.cpp ${CMAKE_SOURCE_DIR}/src/song/zero_fill.cpp
-  ${CMAKE_SOURCE_DIR}/src/song/song_view.cpp ${CMAKE_SOURCE_DIR}/src/song/trusted_reader.cpp
-  ${CMAKE_SOURCE_DIR}/tools/web/web_module.cpp)
-file(GLOB WEB_ENGINE_GLOBBED CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/synth/*.cpp ${CMAKE_SOURCE_DIR}/src/effects/*.cpp ${CMAKE_SOURCE_DIR}/src/visual/*.cpp)
-list(APPEND WEB_ENGINE_SOURCES ${WEB_ENGINE_GLOBBED})
+# The engine's and the picture's sources come from the layer table
+# (cmake/layers.cmake), as the players' do.
+layer_sources(WEB all WEB_ENGINE_SOURCES)
+list(PREPEND WEB_ENGINE_SOURCES ${LISTED_SOUND_SOURCES} ${LISTED_OTHER_SOURCES})
+list(APPEND WEB_ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/tools/web/web_module.cpp)
 set(WEB_ENGINE_FLAGS -O2 -std=c++20 -Wall -Wextra -ffp-contract=off -fno-fast-math -msimd128 -msse2
   -fno-exceptions -fno-rtti -fno-threadsafe-statics
   --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=8MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=256KB)

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "compiler/compile_file.h"
-#include "compiler/midi_import.h"
+#include "compiler/import/midi_import.h"
 #include "files/bounded_read.h"
 #include "song/fixture_song.h"
 

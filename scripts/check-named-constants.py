@@ -30,8 +30,8 @@ RULES = [
 
 # The same digits meaning something else: file, literal, what it is.
 ALLOWED = [
-    ("src/compiler/midi_import.cpp", "0x8000", "a MIDI file's division flag for SMPTE time"),
-    ("src/compiler/parse_context.h", "65535", "the cap of a pattern reference's repeat count"),
+    ("src/compiler/import/midi_reader.cpp", "0x8000", "a MIDI file's division flag for SMPTE time"),
+    ("src/compiler/parse/parse_context.h", "65535", "the cap of a pattern reference's repeat count"),
     ("tools/songtool/cmd_screen.cpp", "65535", "the largest window size"),
 ]
 

@@ -36,7 +36,7 @@ cxx=${FUZZ_CXX:-clang++}
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests)
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 song_sources=(src/song/*.cpp)
-language_sources=(src/compiler/*.cpp src/files/*.cpp src/files/posix/*.cpp "${song_sources[@]}")
+language_sources=(src/compiler/*.cpp src/compiler/*/*.cpp src/files/*.cpp src/files/posix/*.cpp "${song_sources[@]}")
 # speak's coding is checked by rendering it: the engine, without its wide paths.
 speak_sources=(src/speech/*.cpp src/engine/*.cpp src/sequencer/*.cpp src/synth/*.cpp src/effects/*.cpp
   src/wide/simd_path.cpp src/wide/wide_paths_off.cpp)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compiler/song_compiler.h"
+#include "compiler/encode/song_compiler.h"
 #include "song/song_image.h"
 
 bool compileSongFile(const std::string& path, const SourceLoader& loader, SongTables& tables,

@@ -6,7 +6,7 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/instrument_probe.h"
-#include "compiler/song_parser.h"
+#include "compiler/parse/song_parser.h"
 #include "song/song_tables.h"
 
 // Parses and compiles; `tables` and `image` are filled only when there is no error.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiler/compile_file.h"
-#include "compiler/song_content.h"
+#include "compiler/decompile/song_content.h"
 
 struct CompileResult {
     bool ok = false;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "compile_helpers.h"
-#include "compiler/decompiler.h"
+#include "compiler/decompile/decompiler.h"
 #include "compiler/param_names.h"
 #include "song/song_builder.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "compile_helpers.h"
-#include "compiler/decompiler.h"
+#include "compiler/decompile/decompiler.h"
 
 TEST(Examples, EverySongCompilesWithoutWarningsAndRoundTrips) {
     int count = 0;

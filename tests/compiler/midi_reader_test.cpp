@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "compiler/midi_import.h"
+#include "compile_helpers.h"
+#include "compiler/import/midi_import.h"
 #include "sequencer/song_figures.h"
 #include "sequencer/song_schedule.h"
 #include "song/song_image.h"
-#include "compile_helpers.h"
 
 namespace {
 

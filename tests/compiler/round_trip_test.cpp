@@ -6,7 +6,7 @@
 #include <random>
 
 #include "compile_helpers.h"
-#include "compiler/decompiler.h"
+#include "compiler/decompile/decompiler.h"
 #include "random_song.h"
 #include "song/song_image.h"
 

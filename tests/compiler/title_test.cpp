@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_helpers.h"
-#include "compiler/decompiler.h"
+#include "compiler/decompile/decompiler.h"
 #include "song/song_image.h"
 #include "song/song_title.h"
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "compiler/compile_file.h"
-#include "compiler/decompiler.h"
-#include "compiler/midi_import.h"
+#include "compiler/decompile/decompiler.h"
+#include "compiler/import/midi_import.h"
 #include "engine/render_song.h"
 #include "lv2_host.h"
 #include "plugin/controls.h"

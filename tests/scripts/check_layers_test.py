@@ -10,7 +10,7 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "check_layers.cmake")
 
 # Every tree holds these headers besides the case's source.
-HEADERS = ["song/format.h", "engine/engine.h", "compiler/song_parser.h", "player/start_player.h"]
+HEADERS = ["song/format.h", "engine/engine.h", "compiler/parse/song_parser.h", "player/start_player.h"]
 
 # (the source, its include line, refused)
 CASES = [
@@ -23,8 +23,10 @@ CASES = [
     ("song/song_reader.cpp", '#include "../engine/engine.h"', True),
     ("song/song_reader.cpp", "#include <engine/engine.h>", True),
     ("song/song_reader.cpp", "  #  include <player/start_player.h>", True),
-    ("compiler/song_parser.cpp", '#include "engine/engine.h"', True),
-    ("engine/engine.cpp", '#include "../compiler/song_parser.h"', True),
+    ("compiler/parse/song_parser.cpp", '#include "engine/engine.h"', True),
+    ("compiler/decompile/decompiler.cpp", '#include "../parse/song_parser.h"', False),
+    ("compiler/decompile/decompiler.cpp", '#include "compiler/parse/song_parser.h"', False),
+    ("engine/engine.cpp", '#include "../compiler/parse/song_parser.h"', True),
     ("engine/engine.cpp", '#include "../../tests/fake.h"', True),
     ("newfolder/thing.cpp", '#include "song/format.h"', True),
     ("stray.cpp", "", True),

@@ -13,7 +13,7 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 
 # (file, its text, refused)
 CASES = [
-    ("src/compiler/decompiler.cpp", "if (w & 0x8000) hold();", True),
+    ("src/compiler/decompile/decompiler.cpp", "if (w & 0x8000) hold();", True),
     ("tools/songtool/cmd_speak.cpp", "ticks = v * 44100.0 / 1102.0;", True),
     ("src/song/song_writer.cpp", "out = {'S', 'G', 'I', 'M', 1, 0};", True),
     ("tests/song/reader_test.cpp", "Bytes b = {'S','G','I','M'};", True),
@@ -22,8 +22,8 @@ CASES = [
     ("src/synth/kernels.h", "// 440 Hz over 1378 samples, in a comment", False),
     ("src/synth/kernels.h", "/* 1102 samples\n   and 1879 rows */ int x;", False),
     ("tests/sequencer/scheduler_test.cpp", "EXPECT_EQ(end, 1378u);", False),
-    ("src/compiler/midi_import.cpp", "if (division & 0x8000) smpte();", False),
-    ("src/compiler/decompiler.cpp", "int x = 18790;  // not a format number", False),
+    ("src/compiler/import/midi_reader.cpp", "if (division & 0x8000) smpte();", False),
+    ("src/compiler/decompile/decompiler.cpp", "int x = 18790;  // not a format number", False),
     ("tools/songtool/output_name.cpp", 'if (extension == "sgim") return image;', False),
 ]
 

@@ -15,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
-#include "compiler/random_song.h"
 #include "compiler/compile_file.h"
-#include "compiler/song_parser.h"
+#include "compiler/parse/song_parser.h"
+#include "compiler/random_song.h"
 #include "sequencer/song_schedule.h"
 #include "song/song_image.h"
 

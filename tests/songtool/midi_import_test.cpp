@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "compiler/compile_file.h"
-#include "compiler/song_content.h"
-#include "compiler/song_parser.h"
+#include "compiler/decompile/song_content.h"
+#include "compiler/parse/song_parser.h"
 
 namespace {
 

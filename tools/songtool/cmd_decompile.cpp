@@ -2,8 +2,8 @@
 #include <string>
 
 #include "commands.h"
+#include "compiler/decompile/decompiler.h"
 #include "files/output_file.h"
-#include "compiler/decompiler.h"
 #include "instrument_probe.h"
 #include "options.h"
 #include "song_file.h"

@@ -5,7 +5,7 @@
 
 #include "commands.h"
 #include "compiler/compile_file.h"
-#include "compiler/midi_import.h"
+#include "compiler/import/midi_import.h"
 #include "files/bounded_read.h"
 #include "files/output_file.h"
 #include "options.h"

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "commands.h"
-#include "compiler/arrangement.h"
+#include "compiler/encode/arrangement.h"
 #include "options.h"
 #include "playable_song.h"
+#include "sequencer/song_figures.h"
 #include "song/format.h"
 #include "song/shown_text.h"
 #include "song/song_title.h"
-#include "sequencer/song_figures.h"
 #include "song_file.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <set>
 
-#include "compiler/decompiler.h"
+#include "compiler/decompile/decompiler.h"
 #include "compiler/diagnostics.h"
-#include "compiler/song_compiler.h"
-#include "compiler/song_parser.h"
+#include "compiler/encode/song_compiler.h"
+#include "compiler/parse/song_parser.h"
+#include "instrument_probe.h"
 #include "song/format.h"
 #include "song/shown_text.h"
 #include "song/song_image.h"
 #include "song/song_title.h"
-#include "instrument_probe.h"
 #include "song_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/arrangement.h"
+#include "compiler/encode/arrangement.h"
 #include "compiler/song_source.h"
 #include "instrument_probe.h"
 #include "options.h"

@@ -1,4 +1,4 @@
-#include "compiler/automation_encoder.h"
+#include "compiler/encode/automation_encoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "compiler/song_compiler.h"
+#include "compiler/encode/song_compiler.h"
 #include "song/bit_writer.h"
 #include "song/format.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "compiler/parse_context.h"
 #include "compiler/param_names.h"
+#include "compiler/parse/parse_context.h"
 #include "compiler/vocoder_layouts.h"
 #include "song/song_view.h"
 

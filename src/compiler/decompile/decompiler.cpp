@@ -1,4 +1,4 @@
-#include "compiler/decompiler.h"
+#include "compiler/decompile/decompiler.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,17 +7,17 @@
 #include <numeric>
 #include <set>
 
+#include "compiler/decompile/song_content.h"
+#include "compiler/encode/pattern_encoder.h"
+#include "compiler/encode/song_compiler.h"
 #include "compiler/instrument_library.h"
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
-#include "compiler/pattern_encoder.h"
-#include "compiler/song_compiler.h"
-#include "compiler/song_content.h"
-#include "compiler/song_parser.h"
+#include "compiler/parse/song_parser.h"
 #include "compiler/source_lines.h"
 #include "compiler/stroke_names.h"
-#include "song/song_builder.h"
 #include "song/format.h"
+#include "song/song_builder.h"
 
 namespace {
 

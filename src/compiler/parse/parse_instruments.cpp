@@ -1,6 +1,6 @@
 // instrument NAME [PRESET] [like OTHER] ... end
 #include "compiler/param_names.h"
-#include "compiler/parse_context.h"
+#include "compiler/parse/parse_context.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "compiler/glyph_encoder.h"
+#include "compiler/encode/glyph_encoder.h"
 
 #include <string>
 
-#include "compiler/numbered_slots.h"
+#include "compiler/encode/numbered_slots.h"
 #include "compiler/source_lines.h"
 #include "song/bit_writer.h"
 

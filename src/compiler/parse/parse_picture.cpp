@@ -1,5 +1,5 @@
 // The picture's statements: the message text, the glyphs and the glyph line.
-#include "compiler/parse_context.h"
+#include "compiler/parse/parse_context.h"
 #include "compiler/stroke_names.h"
 #include "song/song_title.h"
 

@@ -1,4 +1,4 @@
-#include "compiler/numbered_slots.h"
+#include "compiler/encode/numbered_slots.h"
 
 std::vector<int> assignSlots(const std::vector<SlotRequest>& requests, int count, const std::string& what,
                              const std::string& overflow, Diagnostics& diags) {

@@ -1,4 +1,4 @@
-#include "compiler/parse_context.h"
+#include "compiler/parse/parse_context.h"
 
 #include <cerrno>
 #include <cmath>

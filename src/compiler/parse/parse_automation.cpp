@@ -1,6 +1,6 @@
 // The statements that move over time apart from the patterns: the master
 // level, the vocoder bands' keyframes and the vocoder buses' row segments.
-#include "compiler/parse_context.h"
+#include "compiler/parse/parse_context.h"
 
 namespace {
 

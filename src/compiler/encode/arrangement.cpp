@@ -1,4 +1,4 @@
-#include "compiler/arrangement.h"
+#include "compiler/encode/arrangement.h"
 
 #include <algorithm>
 #include <map>

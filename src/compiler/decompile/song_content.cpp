@@ -1,4 +1,4 @@
-#include "compiler/song_content.h"
+#include "compiler/decompile/song_content.h"
 #include "song/format.h"
 
 #include "song/song_title.h"

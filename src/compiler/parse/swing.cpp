@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "compiler/parse_context.h"
+#include "compiler/parse/parse_context.h"
 
 namespace {
 

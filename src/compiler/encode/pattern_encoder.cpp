@@ -1,4 +1,4 @@
-#include "compiler/pattern_encoder.h"
+#include "compiler/encode/pattern_encoder.h"
 
 #include <algorithm>
 #include <string>

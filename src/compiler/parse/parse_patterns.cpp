@@ -3,7 +3,7 @@
 
 #include "compiler/note_names.h"
 #include "compiler/param_names.h"
-#include "compiler/parse_context.h"
+#include "compiler/parse/parse_context.h"
 
 namespace {
 

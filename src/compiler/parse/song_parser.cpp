@@ -1,10 +1,10 @@
-#include "compiler/song_parser.h"
+#include "compiler/parse/song_parser.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "compiler/parse_context.h"
+#include "compiler/parse/parse_context.h"
 #include "compiler/source_lines.h"
 #include "files/bounded_read.h"
 

@@ -1,4 +1,4 @@
-#include "compiler/song_compiler.h"
+#include "compiler/encode/song_compiler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,16 +7,16 @@
 #include <map>
 #include <string>
 
-#include "compiler/arrangement.h"
-#include "compiler/automation_encoder.h"
-#include "compiler/glyph_encoder.h"
+#include "compiler/encode/arrangement.h"
+#include "compiler/encode/automation_encoder.h"
+#include "compiler/encode/glyph_encoder.h"
+#include "compiler/encode/numbered_slots.h"
+#include "compiler/encode/pattern_encoder.h"
 #include "compiler/instrument_library.h"
-#include "compiler/numbered_slots.h"
 #include "compiler/param_names.h"
-#include "compiler/pattern_encoder.h"
 #include "song/bit_writer.h"
-#include "song/song_builder.h"
 #include "song/format.h"
+#include "song/song_builder.h"
 
 namespace {
 
