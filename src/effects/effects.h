@@ -12,4 +12,5 @@ struct Effects {
     Reverb reverb;
 };
 
+// The delay lines' storage must be zero already (see setUpChorus).
 void setUpEffects(Effects& effects, const SongView& song);

@@ -9,7 +9,6 @@ namespace {
 constexpr double kReverbDecay = static_cast<float>(0.99999);
 
 void setUpLine(DelayLine& line, uint8_t* storage, uint32_t bytes) {
-    zeroFill(storage, bytes);
     line.base = storage;
     line.byteMask = bytes - 1;
     line.writeOffset = 0;

@@ -40,7 +40,8 @@ struct Reverb {
 };
 
 // Sets up chorus, echo and reverberation; the reverberation's line lengths
-// come from the song.
+// come from the song. The lines' storage must be zero already, as a fresh or
+// cleared engine's is: setting up does not touch it.
 void setUpChorus(Chorus& chorus);
 void setUpEcho(Echo& echo);
 void setUpReverb(Reverb& reverb, const SongView& song);

@@ -20,12 +20,16 @@ void runScheduler(Engine& engine) {
 }  // namespace
 
 void startEngine(Engine& engine, const SongView& song) {
-    // In the player the engine is zero because the program has just started;
-    // a tool or test that plays several songs on one engine clears it here.
+    // A tool or test may play several songs on one engine, or start one in
+    // memory that held something else.
     zeroFill(&engine, sizeof engine);
+    startZeroEngine(engine, song);
+}
+
+void startZeroEngine(Engine& engine, const SongView& song) {
     engine.song = song;
     enableFlushToZero();
-    buildAutomationTable(engine.sequencer.table, song);
+    buildZeroAutomationTable(engine.sequencer.table, song);
     setUpTracks(engine.sequencer, song);
     setUpSynth(engine.synth, song);
     setUpEffects(engine.effects, song);

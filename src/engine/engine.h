@@ -41,6 +41,11 @@ inline const ChannelRecord& vocoderToneSource(const Synth& synth) { return synth
 // flush-to-zero on this thread, build the automation table and set up the
 // tracks, the synthesizer and the effects.
 void startEngine(Engine& engine, const SongView& song);
+// The same for an engine whose every byte is zero (the player's, in static
+// memory): nothing is cleared. The megabyte of delay lines is then neither
+// read nor written until the song reaches it, so it does not become
+// resident memory before the song starts.
+void startZeroEngine(Engine& engine, const SongView& song);
 
 // One stereo frame: low 16 bits left, high 16 bits right.
 uint32_t renderSample(Engine& engine);

@@ -5,10 +5,13 @@
 #include "player/streaming_loop.h"
 
 void startPlayer(Platform& platform, const SongView& song) {
-    // startEngine clears the engine, sets flush-to-zero and sets up every
+    // The engine is zero, as static memory is when the program starts; it
+    // is not cleared again, so that its delay lines stay out of resident
+    // memory while opening the device parses the sound system's
+    // configuration. startZeroEngine sets flush-to-zero and sets up every
     // part; the console handle is fetched after it rather than before, which
     // nothing can observe since the engine never touches the console.
-    startEngine(gContext.engine, song);
+    startZeroEngine(gContext.engine, song);
     gContext.stdoutHandle = platform.getStdOutputHandle();
     gContext.doneEvent = platform.createEvent();
     if (gContext.doneEvent == nullptr) failWithCode(platform, kNoEventCode);

@@ -59,10 +59,13 @@ void startNextSegment(AutomationTrack& track, const AutomationTable& table) {
 }  // namespace
 
 void buildAutomationTable(AutomationTable& table, const SongView& song) {
-    // Rows after a column's last keyframe must read 0. The player's table
-    // starts as zero memory; clearing it here keeps that true for an engine
+    // Rows after a column's last keyframe must read 0, also in an engine
     // that plays several songs.
     zeroFill(&table, sizeof table);
+    buildZeroAutomationTable(table, song);
+}
+
+void buildZeroAutomationTable(AutomationTable& table, const SongView& song) {
     BitReader reader;
     startReader(reader, songBytes(song, kAKEY));
     const uint8_t* bases = songBytes(song, kABAS);

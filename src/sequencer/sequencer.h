@@ -19,6 +19,9 @@ struct Sequencer {
 
 // Decodes the song's keyframes into the automation table.
 void buildAutomationTable(AutomationTable& table, const SongView& song);
+// The same into a table that is zero already (see startZeroEngine): rows no
+// keyframe reaches are left untouched.
+void buildZeroAutomationTable(AutomationTable& table, const SongView& song);
 // Clears the clock and the tracks and points every track at the start of
 // its list.
 void setUpTracks(Sequencer& sequencer, const SongView& song);

@@ -100,13 +100,13 @@ TEST_F(MasterSection, EchoAnswersOnTheOtherSideEveryHalfSecondAtHalfTheSize) {
 }
 
 TEST_F(MasterSection, ReverberationReturnsFirstAfterTheShortestWrappedDelay) {
-    setMasterLevel(engine, kLoudMasterLevel);
     struct Case {
         bool right;
         int first;
     };
     for (const Case& c : {Case{true, 148}, Case{false, 28}}) {
-        setUpEffects(engine.effects, engine.song);
+        SetUp();  // each case starts with empty delay lines
+        setMasterLevel(engine, kLoudMasterLevel);
         const std::vector<uint32_t> frames = impulseResponse(engine, 2, c.right, 1.0f, 5000);
         EXPECT_EQ(firstSound(frames, c.right ? rightSample : leftSample), c.first);
         EXPECT_EQ(firstSound(frames, c.right ? leftSample : rightSample), -1) << "heard on the other side";

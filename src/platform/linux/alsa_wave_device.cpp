@@ -1,5 +1,7 @@
 #include "platform/linux/alsa_wave_device.h"
 
+#include <malloc.h>
+
 namespace {
 
 // The player reads the flags from its own thread while the device thread
@@ -83,6 +85,12 @@ uint32_t openWaveDevice(AlsaWaveDevice& device, const WaveFormat& format, DoneEv
         device.pcm = nullptr;
         return kWaveDeviceError;
     }
+    // The open parsed the system's whole configuration into a tree ALSA
+    // keeps for later opens; the device no longer needs it. Freeing it and
+    // handing the freed heap back to the system keeps the ~70 KB it held
+    // out of the resident memory the player has while it plays.
+    snd_config_update_free_global();
+    malloc_trim(0);
     device.doneEvent = &doneEvent;
     device.frameBytes = format.nBlockAlign;
     device.closing = false;
