@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the instrument bundle's Turtle: sord_validate against the LV2
-# specifications' schemas, and lv2info finds the plugin in the bundle.
+# Checks the instrument bundle's Turtle: sord_validate against the schemas
+# of the LV2 vocabularies it uses, and lv2info finds the plugin in the bundle.
 # Usage: validate_turtle.sh BUNDLE_DIR
 set -euo pipefail
 bundle=$1
@@ -11,9 +11,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "${CI:-}" = true ] && exit 1
   exit 77
 fi
-specs=/usr/lib/lv2
-[ -d "$specs/core.lv2" ] || { echo "validate_turtle: the LV2 specifications are not in $specs (Debian lv2-dev)"; exit 1; }
-mapfile -t schemas < <(find "$specs" -name '*.ttl' ! -name manifest.ttl)
+vocabularies=/usr/lib/lv2
+[ -d "$vocabularies/core.lv2" ] || { echo "validate_turtle: the LV2 vocabularies are not in $vocabularies (Debian lv2-dev)"; exit 1; }
+mapfile -t schemas < <(find "$vocabularies" -name '*.ttl' ! -name manifest.ttl)
 report=$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1) || { echo "$report"; exit 1; }
 # sord_validate may exit 0 after faults: its count must be 0.
 grep -q "Found 0 errors" <<<"$report" || { echo "$report"; exit 1; }

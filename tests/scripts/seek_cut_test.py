@@ -16,9 +16,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("latency", os.path.join(HERE, "..", "..", "scripts", "watch-latency.py"))
-latency = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(latency)
+found = importlib.util.spec_from_file_location("latency", os.path.join(HERE, "..", "..", "scripts", "watch-latency.py"))
+latency = importlib.util.module_from_spec(found)
+found.loader.exec_module(latency)
 
 BUFFER_BYTES = 8816 * 4
 
